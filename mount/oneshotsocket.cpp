@@ -1,0 +1,139 @@
+#include "oneshotsocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString system_error(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// First IPv4 address of host; the lookup itself is not time-bounded.
+QString resolve_ipv4(const QString &host, sockaddr_in &address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
+    if (rc != 0)
+        return rc == EAI_SYSTEM ? system_error(errno) : QString::fromLocal8Bit(gai_strerror(rc));
+    std::memcpy(&address, found->ai_addr, sizeof(address));
+    freeaddrinfo(found);
+    return {};
+}
+
+} // namespace
+
+OneShotSocket::~OneShotSocket()
+{
+    close();
+}
+
+void OneShotSocket::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QString OneShotSocket::connect_to(const QString &host, qint64 port)
+{
+    close();
+    if (port < 0 || port > 65535)
+        return QStringLiteral("port must be 0-65535");
+    sockaddr_in address{};
+    const QString lookupError = resolve_ipv4(host, address);
+    if (!lookupError.isEmpty())
+        return lookupError;
+    address.sin_port = htons(quint16(port));
+
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0)
+        return system_error(errno);
+    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        if (errno != EINPROGRESS)
+            return system_error(errno);
+        const QString error = wait_for_connect();
+        if (!error.isEmpty())
+            return error;
+    }
+    return set_timeouts();
+}
+
+QString OneShotSocket::wait_for_connect()
+{
+    pollfd pfd{m_fd, POLLOUT, 0};
+    int rc;
+    do {
+        rc = ::poll(&pfd, 1, TIMEOUT_MS);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0)
+        return system_error(errno);
+    if (rc == 0)
+        return QStringLiteral("timed out");
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return system_error(errno);
+    return error ? system_error(error) : QString();
+}
+
+QString OneShotSocket::set_timeouts()
+{
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return system_error(errno);
+    const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0 ||
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0)
+        return system_error(errno);
+    return {};
+}
+
+QString OneShotSocket::send_all(const QByteArray &data)
+{
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        // MSG_NOSIGNAL: a peer that already closed must not kill the process.
+        const ssize_t n =
+            ::send(m_fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return QStringLiteral("timed out");
+        return system_error(errno);
+    }
+    return {};
+}
+
+OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error)
+{
+    QByteArray chunk(max, Qt::Uninitialized);
+    ssize_t n;
+    do {
+        n = ::recv(m_fd, chunk.data(), size_t(max), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        buffer.append(chunk.constData(), int(n));
+        return Received::Data;
+    }
+    if (n == 0)
+        return Received::Closed;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return Received::TimedOut;
+    error = system_error(errno);
+    return Received::Failed;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A blocking IPv4 TCP client for one message or one query. Connect, send and
+// every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
+// Errors come back as the system's description text.
+class OneShotSocket final
+{
+public:
+    static constexpr int TIMEOUT_MS = 1000;
+
+    enum class Received { Data, TimedOut, Closed, Failed };
+
+    OneShotSocket() = default;
+    ~OneShotSocket();
+    OneShotSocket(const OneShotSocket &) = delete;
+    OneShotSocket &operator=(const OneShotSocket &) = delete;
+
+    // Empty on success.
+    QString connect_to(const QString &host, qint64 port);
+    QString send_all(const QByteArray &data);
+    // Appends up to max bytes to buffer; error is set when Failed.
+    Received receive(QByteArray &buffer, int max, QString &error);
+    void close();
+
+private:
+    QString wait_for_connect();
+    QString set_timeouts();
+
+    int m_fd = -1;
+};

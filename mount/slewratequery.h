@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct SlewRateAnswer
+{
+    QByteArray bytes;
+    QString error; // empty unless a step of the exchange failed
+};
+
+// Sends the query and collects the answer until the first closing
+// defSwitchVector tag, the server's close, or time_limit seconds (monotonic).
+// The answer is capped at MAX_ANSWER_BYTES so a babbling server cannot grow it
+// without limit.
+class SlewRateQuery final
+{
+public:
+    static constexpr int MAX_ANSWER_BYTES = 1024 * 1024;
+    static constexpr int RECEIVE_CHUNK = 4096;
+
+    static SlewRateAnswer run(const QString &host, qint64 port, const QByteArray &query,
+                              double time_limit);
+};

@@ -1,0 +1,156 @@
+#include "ulvasmountproxy.h"
+
+#include "consoleline.h"
+#include "oneshotsocket.h"
+#include "slewratedefinition.h"
+#include "slewratequery.h"
+#include "xmlattribute.h"
+
+#include <utility>
+
+namespace {
+
+const QStringList FALLBACK_NAMES = {QStringLiteral("SLEW_GUIDE"), QStringLiteral("SLEW_CENTERING"),
+                                    QStringLiteral("SLEW_FIND"), QStringLiteral("SLEW_MAX")};
+const QStringList FALLBACK_LABELS = {QStringLiteral("1x (Guide)"), QStringLiteral("2x (Centering)"),
+                                     QStringLiteral("3x (Find)"), QStringLiteral("4x (Max)")};
+constexpr int FALLBACK_INDEX = 1;
+
+} // namespace
+
+UlvasMountProxy::UlvasMountProxy(QString indi_host, qint64 indi_port, QString device_name)
+    : indi_host(std::move(indi_host)), indi_port(indi_port), device_name(std::move(device_name))
+{
+}
+
+QString UlvasMountProxy::_dev() const
+{
+    return quote_xml_attribute(device_name);
+}
+
+QString UlvasMountProxy::_switch_xml(const QString &property, const SwitchStates &states) const
+{
+    QString xml = QStringLiteral("<newSwitchVector device=%1 name=\"%2\">").arg(_dev(), property);
+    for (const auto &state : states) {
+        // Element names may come from the server; never let them add markup.
+        xml += QStringLiteral("<oneSwitch name=%1>%2</oneSwitch>")
+                   .arg(quote_xml_attribute(state.first),
+                        state.second ? QStringLiteral("On") : QStringLiteral("Off"));
+    }
+    return xml + QStringLiteral("</newSwitchVector>\n");
+}
+
+QString UlvasMountProxy::_get_properties_xml() const
+{
+    return QStringLiteral(
+               "<getProperties version=\"1.7\" device=%1 name=\"TELESCOPE_SLEW_RATE\"/>\n")
+        .arg(_dev());
+}
+
+bool UlvasMountProxy::send_indi_command(const QString &message) const
+{
+    OneShotSocket socket;
+    QString error = socket.connect_to(indi_host, indi_port);
+    if (error.isEmpty())
+        error = socket.send_all(message.toUtf8());
+    socket.close();
+    if (error.isEmpty())
+        return true;
+    print_console_line(QStringLiteral("INDI Socket hiba (%1:%2): %3")
+                           .arg(indi_host, QString::number(indi_port), error));
+    return false;
+}
+
+void UlvasMountProxy::_send_motion(const QString &property, const QString &on, const QString &off)
+{
+    send_indi_command(_switch_xml(property, {{on, true}, {off, false}}));
+}
+
+void UlvasMountProxy::move_north()
+{
+    _send_motion(QStringLiteral("TELESCOPE_MOTION_NS"), QStringLiteral("MOTION_NORTH"),
+                 QStringLiteral("MOTION_SOUTH"));
+}
+
+void UlvasMountProxy::move_south()
+{
+    _send_motion(QStringLiteral("TELESCOPE_MOTION_NS"), QStringLiteral("MOTION_SOUTH"),
+                 QStringLiteral("MOTION_NORTH"));
+}
+
+void UlvasMountProxy::move_east()
+{
+    _send_motion(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_EAST"),
+                 QStringLiteral("MOTION_WEST"));
+}
+
+void UlvasMountProxy::move_west()
+{
+    _send_motion(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_WEST"),
+                 QStringLiteral("MOTION_EAST"));
+}
+
+void UlvasMountProxy::stop()
+{
+    send_indi_command(_switch_xml(
+        QStringLiteral("TELESCOPE_MOTION_NS"),
+        {{QStringLiteral("MOTION_NORTH"), false}, {QStringLiteral("MOTION_SOUTH"), false}}));
+    send_indi_command(_switch_xml(
+        QStringLiteral("TELESCOPE_MOTION_WE"),
+        {{QStringLiteral("MOTION_WEST"), false}, {QStringLiteral("MOTION_EAST"), false}}));
+}
+
+bool UlvasMountProxy::toggle_tracking()
+{
+    tracking_active = !tracking_active;
+    send_indi_command(_switch_xml(QStringLiteral("TELESCOPE_TRACK_STATE"),
+                                  {{QStringLiteral("TRACK_ON"), tracking_active},
+                                   {QStringLiteral("TRACK_OFF"), !tracking_active}}));
+    return tracking_active;
+}
+
+std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
+{
+    if (slew_rate_names.isEmpty())
+        return std::nullopt;
+    current_rate_idx = qBound(0, index, int(slew_rate_names.size()) - 1);
+    const QString selected = slew_rate_names.at(current_rate_idx);
+    SwitchStates states;
+    for (const QString &name : qAsConst(slew_rate_names))
+        states.append({name, name == selected});
+    send_indi_command(_switch_xml(QStringLiteral("TELESCOPE_SLEW_RATE"), states));
+    return slew_rates.value(current_rate_idx);
+}
+
+void UlvasMountProxy::fetch_slew_rates(double time_limit)
+{
+    const SlewRateAnswer answer =
+        SlewRateQuery::run(indi_host, indi_port, _get_properties_xml().toUtf8(), time_limit);
+    if (!answer.error.isEmpty())
+        return _use_fallback_rates(answer.error);
+
+    QString error;
+    const SlewRateDefinition definition = SlewRateDefinition::parse(answer.bytes, error);
+    if (definition.names.isEmpty())
+        return _use_fallback_rates(error);
+
+    slew_rate_names = definition.names;
+    slew_rates = definition.labels;
+    // With no switch On the previous selection is kept, clamped to the new list.
+    current_rate_idx =
+        qMin(definition.on_index.value_or(current_rate_idx), int(slew_rate_names.size()) - 1);
+}
+
+void UlvasMountProxy::_use_fallback_rates(const QString &error)
+{
+    if (!error.isEmpty())
+        print_console_line(QStringLiteral("Slew rate lekérdezési hiba: ") + error);
+    print_console_line(
+        QStringLiteral("INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."));
+    print_console_line(QStringLiteral("  (szerver: %1:%2, eszköz: '%3' - ellenőrizd, hogy az "
+                                      "eszköz csatlakoztatva van-e az Ulvasban!)")
+                           .arg(indi_host, QString::number(indi_port), device_name));
+    slew_rate_names = FALLBACK_NAMES;
+    slew_rates = FALLBACK_LABELS;
+    current_rate_idx = FALLBACK_INDEX;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "switchstate.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The program's picture of the telescope mount. Every command travels on a
+// one-shot TCP connection to the INDI server; nothing is kept open.
+class UlvasMountProxy final
+{
+public:
+    explicit UlvasMountProxy(QString indi_host = QStringLiteral("127.0.0.1"),
+                             qint64 indi_port = 7624,
+                             QString device_name = QStringLiteral("Skywatcher Alt-Az"));
+
+    QString indi_host;
+    qint64 indi_port;
+    QString device_name;
+    bool tracking_active = false;
+    QStringList slew_rate_names;
+    QStringList slew_rates;
+    int current_rate_idx = 0;
+
+    // Device name escaped and quoted as an XML attribute value.
+    QString _dev() const;
+    QString _switch_xml(const QString &property, const SwitchStates &states) const;
+    QString _get_properties_xml() const;
+    bool send_indi_command(const QString &message) const;
+
+    void move_north();
+    void move_south();
+    void move_east();
+    void move_west();
+    void stop();
+    bool toggle_tracking();
+    std::optional<QString> set_slew_rate(int index);
+    void fetch_slew_rates(double time_limit = 3.0);
+
+private:
+    void _send_motion(const QString &property, const QString &on, const QString &off);
+    void _use_fallback_rates(const QString &error);
+};

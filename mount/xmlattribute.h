@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Escapes a text for use as an XML attribute value and wraps it in quotes:
+// double quotes unless the text holds one, then single quotes, and when it
+// holds both kinds, double quotes with &quot; inside.
+QString quote_xml_attribute(const QString &value);

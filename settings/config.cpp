@@ -1,0 +1,51 @@
+#include "config.h"
+
+#include "inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+const char *const CONFIG_FILE = "config.ini";
+
+namespace {
+
+const QString SECTION = QStringLiteral("Settings");
+const QString DEFAULT_DEVICE_NAME = QStringLiteral("Skywatcher Alt-Az");
+
+// Line breaks inside a value go out as indented continuation lines, which the
+// reader joins back.
+QString written_value(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.replace(QLatin1Char('\n'), QLatin1String("\n\t"));
+}
+
+} // namespace
+
+StoredSettings load_config()
+{
+    StoredSettings settings{DEFAULT_DEVICE_NAME, QString()};
+    QFile file(QString::fromLatin1(CONFIG_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        return settings;
+    const IniFile ini = IniFile::parse(file.readAll());
+    settings.device_name =
+        ini.value(SECTION, QStringLiteral("device_name")).value_or(DEFAULT_DEVICE_NAME);
+    settings.external_mouse_path =
+        ini.value(SECTION, QStringLiteral("external_mouse_path")).value_or(QString());
+    return settings;
+}
+
+bool save_config(const QString &device_name, const QString &mouse_path)
+{
+    const QString text =
+        QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n\n")
+            .arg(written_value(device_name), written_value(mouse_path));
+    QSaveFile file(QString::fromLatin1(CONFIG_FILE));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}

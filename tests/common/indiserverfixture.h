@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real indiserver with the telescope simulator on a free loopback port,
+// its own local socket path, the device connected.
+class IndiServerFixture final
+{
+public:
+    explicit IndiServerFixture(QString deviceName = QStringLiteral("Skywatcher Alt-Az"));
+    ~IndiServerFixture();
+
+    // Empty on success, otherwise why the server could not be brought up.
+    QString start();
+    void stop();
+    quint16 port() const { return m_port; }
+    QString deviceName() const { return m_device; }
+
+    // "ELEMENT" -> "On"/"Off"/value for one property, read with indi_getprop.
+    QMap<QString, QString> property(const QString &name) const;
+    // Polls (bounded) until ELEMENT of property has the value.
+    bool waitFor(const QString &property, const QString &element, const QString &value,
+                 int timeoutMs = 5000) const;
+
+private:
+    QString m_device;
+    quint16 m_port = 0;
+    QTemporaryDir m_dir;
+    QProcess m_server;
+};

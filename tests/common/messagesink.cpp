@@ -1,0 +1,75 @@
+#include "messagesink.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+MessageSink::MessageSink()
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(m_listenFd, 64) != 0 ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("MessageSink: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+MessageSink::~MessageSink()
+{
+    (void)!::write(m_wakePipe[1], "x", 1);
+    m_thread.join();
+    ::close(m_listenFd);
+    ::close(m_wakePipe[0]);
+    ::close(m_wakePipe[1]);
+}
+
+// Connections are read one after another: each client sends one message and
+// closes, so reading to the end before accepting the next keeps their order.
+void MessageSink::serve()
+{
+    for (;;) {
+        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            return;
+        const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        QByteArray message;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(client, buffer, sizeof(buffer))) > 0)
+            message.append(buffer, int(n));
+        ::close(client);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_messages.append(message);
+        m_arrived.notify_all();
+    }
+}
+
+QList<QByteArray> MessageSink::waitForMessages(int count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_messages.size() >= count; });
+    return m_messages;
+}
+
+QList<QByteArray> MessageSink::takeMessages()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<QByteArray> taken;
+    taken.swap(m_messages);
+    return taken;
+}

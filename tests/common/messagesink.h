@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A listening TCP socket on 127.0.0.1 that records what each connection sent
+// before closing: one entry per connection, in the order they were closed.
+// Stands in for an INDI server where only the received bytes matter.
+class MessageSink final
+{
+public:
+    MessageSink();
+    ~MessageSink();
+    MessageSink(const MessageSink &) = delete;
+    MessageSink &operator=(const MessageSink &) = delete;
+
+    quint16 port() const { return m_port; }
+    // Waits (bounded) until at least count messages arrived; returns all so far.
+    QList<QByteArray> waitForMessages(int count, int timeoutMs = 5000);
+    // Everything received so far, removed from the sink.
+    QList<QByteArray> takeMessages();
+
+private:
+    void serve();
+
+    int m_listenFd = -1;
+    int m_wakePipe[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    QList<QByteArray> m_messages;
+};

@@ -1,0 +1,309 @@
+#include "messagesink.h"
+#include "stdoutcapture.h"
+#include "ulvasmountproxy.h"
+
+#include <QtTest>
+#include <arpa/inet.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Operation = std::function<void(UlvasMountProxy &)>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+const QString NS = QStringLiteral("TELESCOPE_MOTION_NS");
+const QString WE = QStringLiteral("TELESCOPE_MOTION_WE");
+
+QByteArray switchMessage(const QByteArray &device, const QByteArray &property,
+                         const QList<QPair<QByteArray, QByteArray>> &switches)
+{
+    QByteArray xml = "<newSwitchVector device=" + device + " name=\"" + property + "\">";
+    for (const auto &s : switches)
+        xml += "<oneSwitch name=\"" + s.first + "\">" + s.second + "</oneSwitch>";
+    return xml + "</newSwitchVector>\n";
+}
+
+// A TCP port that is bound but never listens, so connecting is refused.
+class ClosedPort
+{
+public:
+    ClosedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class TestIndiMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quotesDeviceAttribute_data();
+    void quotesDeviceAttribute();
+    void sendsExactBytes_data();
+    void sendsExactBytes();
+    void escapesServerElementNames();
+    void slewRateSelection_data();
+    void slewRateSelection();
+    void slewRateWithoutRatesSendsNothing();
+    void trackingToggleAlternates();
+    void failedSendPrintsOneLineAndCarriesOn_data();
+    void failedSendPrintsOneLineAndCarriesOn();
+};
+
+void TestIndiMessages::quotesDeviceAttribute_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain name in double quotes") << "Skywatcher Alt-Az"
+                                                 << "\"Skywatcher Alt-Az\"";
+    QTest::newRow("double quote only switches to single quotes") << "My \"Mount\""
+                                                                 << "'My \"Mount\"'";
+    QTest::newRow("single quote only stays double") << "Bob's"
+                                                    << "\"Bob's\"";
+    QTest::newRow("both quotes escape the double ones") << "A\"B'C"
+                                                        << "\"A&quot;B'C\"";
+    QTest::newRow("ampersand first, then angle brackets") << "a&b<c>d"
+                                                          << "\"a&amp;b&lt;c&gt;d\"";
+    QTest::newRow("escaped entity text is escaped again") << "&lt;"
+                                                          << "\"&amp;lt;\"";
+    QTest::newRow("line feed, carriage return, tab") << "a\nb\rc\td"
+                                                     << "\"a&#10;b&#13;c&#9;d\"";
+    QTest::newRow("empty name") << ""
+                                << "\"\"";
+    QTest::newRow("non-ASCII kept") << "Távcső"
+                                    << "\"Távcső\"";
+}
+
+void TestIndiMessages::quotesDeviceAttribute()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, quoted);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), 7624, device);
+    QCOMPARE(proxy._dev(), quoted);
+}
+
+void TestIndiMessages::sendsExactBytes_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const QByteArray dev = "\"Skywatcher Alt-Az\"";
+    QTest::newRow("move north")
+        << "Skywatcher Alt-Az" << Operation([](UlvasMountProxy &p) { p.move_north(); })
+        << QList<QByteArray>{
+               "<newSwitchVector device=\"Skywatcher Alt-Az\" name=\"TELESCOPE_MOTION_NS\">"
+               "<oneSwitch name=\"MOTION_NORTH\">On</oneSwitch>"
+               "<oneSwitch name=\"MOTION_SOUTH\">Off</oneSwitch></newSwitchVector>\n"};
+    QTest::newRow("move south") << "Skywatcher Alt-Az"
+                                << Operation([](UlvasMountProxy &p) { p.move_south(); })
+                                << QList<QByteArray>{switchMessage(
+                                       dev, "TELESCOPE_MOTION_NS",
+                                       {{"MOTION_SOUTH", "On"}, {"MOTION_NORTH", "Off"}})};
+    QTest::newRow("move east") << "Skywatcher Alt-Az"
+                               << Operation([](UlvasMountProxy &p) { p.move_east(); })
+                               << QList<QByteArray>{switchMessage(
+                                      dev, "TELESCOPE_MOTION_WE",
+                                      {{"MOTION_EAST", "On"}, {"MOTION_WEST", "Off"}})};
+    QTest::newRow("move west") << "Skywatcher Alt-Az"
+                               << Operation([](UlvasMountProxy &p) { p.move_west(); })
+                               << QList<QByteArray>{switchMessage(
+                                      dev, "TELESCOPE_MOTION_WE",
+                                      {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+    QTest::newRow("stop is north-south first, then west-east")
+        << "Skywatcher Alt-Az" << Operation([](UlvasMountProxy &p) { p.stop(); })
+        << QList<QByteArray>{switchMessage(dev, "TELESCOPE_MOTION_NS",
+                                           {{"MOTION_NORTH", "Off"}, {"MOTION_SOUTH", "Off"}}),
+                             switchMessage(dev, "TELESCOPE_MOTION_WE",
+                                           {{"MOTION_WEST", "Off"}, {"MOTION_EAST", "Off"}})};
+    QTest::newRow("tracking on") << "Skywatcher Alt-Az"
+                                 << Operation([](UlvasMountProxy &p) { p.toggle_tracking(); })
+                                 << QList<QByteArray>{
+                                        switchMessage(dev, "TELESCOPE_TRACK_STATE",
+                                                      {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}})};
+    QTest::newRow("slew rate") << "Skywatcher Alt-Az" << Operation([](UlvasMountProxy &p) {
+        p.slew_rate_names = QStringList{"1x", "2x", "3x"};
+        p.slew_rates = QStringList{"Guide", "Centering", "Find"};
+        p.set_slew_rate(1);
+    })
+                               << QList<QByteArray>{
+                                      switchMessage(dev, "TELESCOPE_SLEW_RATE",
+                                                    {{"1x", "Off"}, {"2x", "On"}, {"3x", "Off"}})};
+    QTest::newRow("device with double quote is single-quoted")
+        << "My \"Mount\"" << Operation([](UlvasMountProxy &p) { p.move_west(); })
+        << QList<QByteArray>{switchMessage("'My \"Mount\"'", "TELESCOPE_MOTION_WE",
+                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+    QTest::newRow("device with both quotes")
+        << "A\"B'C" << Operation([](UlvasMountProxy &p) { p.move_west(); })
+        << QList<QByteArray>{switchMessage("\"A&quot;B'C\"", "TELESCOPE_MOTION_WE",
+                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+    QTest::newRow("device with markup characters")
+        << "a&b<c>" << Operation([](UlvasMountProxy &p) { p.move_west(); })
+        << QList<QByteArray>{switchMessage("\"a&amp;b&lt;c&gt;\"", "TELESCOPE_MOTION_WE",
+                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+    QTest::newRow("device with line breaks and tab, UTF-8 on the wire")
+        << "Táv\n\r\t" << Operation([](UlvasMountProxy &p) { p.move_west(); })
+        << QList<QByteArray>{switchMessage("\"T\xc3\xa1v&#10;&#13;&#9;\"", "TELESCOPE_MOTION_WE",
+                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+}
+
+void TestIndiMessages::sendsExactBytes()
+{
+    QFETCH(QString, device);
+    QFETCH(Operation, operation);
+    QFETCH(QList<QByteArray>, expected);
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port(), device);
+    operation(proxy);
+    QCOMPARE(sink.waitForMessages(expected.size()), expected);
+}
+
+void TestIndiMessages::escapesServerElementNames()
+{
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    proxy.slew_rate_names = QStringList{"a\"><evil/><x y=\"", "b&c"};
+    proxy.slew_rates = QStringList{"A", "B"};
+    proxy.set_slew_rate(0);
+    const QByteArray expected =
+        switchMessage("\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", {})
+            .replace("</newSwitchVector>",
+                     "<oneSwitch name='a\"&gt;&lt;evil/&gt;&lt;x y=\"'>On</oneSwitch>"
+                     "<oneSwitch name=\"b&amp;c\">Off</oneSwitch></newSwitchVector>");
+    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{expected});
+}
+
+void TestIndiMessages::slewRateSelection_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("switches");
+    const QStringList four{"SLEW_GUIDE", "SLEW_CENTERING", "SLEW_FIND", "SLEW_MAX"};
+    QTest::newRow("below the list selects the first")
+        << four << -1 << 0 << "L0"
+        << QByteArray("SLEW_GUIDE=On SLEW_CENTERING=Off SLEW_FIND=Off SLEW_MAX=Off");
+    QTest::newRow("past the end selects the last")
+        << four << 9 << 3 << "L3"
+        << QByteArray("SLEW_GUIDE=Off SLEW_CENTERING=Off SLEW_FIND=Off SLEW_MAX=On");
+    QTest::newRow("duplicate names are switched together")
+        << QStringList{"A", "B", "A"} << 2 << 2 << "L2" << QByteArray("A=On B=Off A=On");
+}
+
+void TestIndiMessages::slewRateSelection()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, wanted);
+    QFETCH(int, selected);
+    QFETCH(QString, label);
+    QFETCH(QByteArray, switches);
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    proxy.slew_rate_names = names;
+    for (int i = 0; i < names.size(); ++i)
+        proxy.slew_rates.append(QStringLiteral("L%1").arg(i));
+
+    QCOMPARE(proxy.set_slew_rate(wanted), std::optional<QString>(label));
+    QCOMPARE(proxy.current_rate_idx, selected);
+
+    QList<QPair<QByteArray, QByteArray>> pairs;
+    for (const QByteArray &pair : switches.split(' ')) {
+        const auto parts = pair.split('=');
+        pairs.append({parts[0], parts[1]});
+    }
+    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{switchMessage(
+                                          "\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", pairs)});
+}
+
+void TestIndiMessages::slewRateWithoutRatesSendsNothing()
+{
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    QCOMPARE(proxy.set_slew_rate(1), std::nullopt);
+    QCOMPARE(proxy.current_rate_idx, 0);
+    proxy.move_west(); // a marker: the only message the sink may see
+    const auto messages = sink.waitForMessages(1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains("TELESCOPE_MOTION_WE"));
+}
+
+void TestIndiMessages::trackingToggleAlternates()
+{
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    QCOMPARE(proxy.toggle_tracking(), true);
+    QCOMPARE(proxy.toggle_tracking(), false);
+    const QByteArray dev = "\"Skywatcher Alt-Az\"";
+    QCOMPARE(sink.waitForMessages(2),
+             (QList<QByteArray>{switchMessage(dev, "TELESCOPE_TRACK_STATE",
+                                              {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}}),
+                                switchMessage(dev, "TELESCOPE_TRACK_STATE",
+                                              {{"TRACK_ON", "Off"}, {"TRACK_OFF", "On"}})}));
+}
+
+void TestIndiMessages::failedSendPrintsOneLineAndCarriesOn_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<qint64>("port");
+    QTest::addColumn<QString>("line");
+    ClosedPort closed;
+    const QString refused = QStringLiteral("127.0.0.1:%1): Connection refused").arg(closed.port());
+    QTest::newRow("refused connection")
+        << "127.0.0.1" << qint64(closed.port()) << "INDI Socket hiba (" + refused;
+    QTest::newRow("port above range does not wrap")
+        << "127.0.0.1" << qint64(65536 + 7624)
+        << "INDI Socket hiba (127.0.0.1:73160): port must be 0-65535";
+    QTest::newRow("negative port")
+        << "127.0.0.1" << qint64(-1) << "INDI Socket hiba (127.0.0.1:-1): port must be 0-65535";
+    QTest::newRow("unknown host") << "no-such-host.invalid" << qint64(7624)
+                                  << "INDI Socket hiba (no-such-host.invalid:7624): ";
+    QTest::newRow("empty host fails the lookup")
+        << "" << qint64(7624) << "INDI Socket hiba (:7624): ";
+}
+
+// A line ending in ": " is a prefix: the resolver's wording follows.
+void TestIndiMessages::failedSendPrintsOneLineAndCarriesOn()
+{
+    QFETCH(QString, host);
+    QFETCH(qint64, port);
+    QFETCH(QString, line);
+    UlvasMountProxy proxy(host, port);
+    QString output;
+    {
+        StdoutCapture capture;
+        QVERIFY(!proxy.send_indi_command(proxy._switch_xml(WE, {{"MOTION_WEST", true}})));
+        proxy.stop();
+        output = capture.take();
+    }
+    const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3); // one per message; stop still tries its second message
+    for (const QString &printed : lines) {
+        if (line.endsWith(QLatin1String(": ")))
+            QVERIFY2(printed.startsWith(line) && printed.size() > line.size(), qPrintable(printed));
+        else
+            QCOMPARE(printed, line);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIndiMessages)
+#include "tst_indimessages.moc"

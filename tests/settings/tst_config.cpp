@@ -1,0 +1,233 @@
+#include "config.h"
+
+#include <QtTest>
+
+// Each test runs in a fresh working directory, where config.ini lives.
+class TestConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsFile_data();
+    void loadsFile();
+    void missingFileGivesDefaults();
+    void unreadableFileGivesDefaults();
+    void writesExactForm_data();
+    void writesExactForm();
+    void roundTrips_data();
+    void roundTrips();
+    void replacesOldContentWhole();
+    void reportsUnwritableFile();
+
+private:
+    void writeFile(const QByteArray &bytes);
+    QByteArray readFile();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+};
+
+void TestConfig::init()
+{
+    m_previousDir = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestConfig::cleanup()
+{
+    QDir::setCurrent(m_previousDir);
+    m_dir.reset();
+}
+
+void TestConfig::writeFile(const QByteArray &bytes)
+{
+    QFile file(CONFIG_FILE);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray TestConfig::readFile()
+{
+    QFile file(CONFIG_FILE);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestConfig::loadsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mouse");
+    const QString def = QStringLiteral("Skywatcher Alt-Az");
+
+    QTest::newRow("written form") << QByteArray("[Settings]\ndevice_name = EQ6\n"
+                                                "external_mouse_path = /dev/input/event5\n\n")
+                                  << "EQ6"
+                                  << "/dev/input/event5";
+    QTest::newRow("only device name gives no mouse")
+        << QByteArray("[Settings]\ndevice_name = EQ6\n") << "EQ6"
+        << "";
+    QTest::newRow("upper-case keys and colon separator")
+        << QByteArray("[Settings]\nDEVICE_NAME: EQ6\nExternal_Mouse_Path : /dev/input/event2\n")
+        << "EQ6"
+        << "/dev/input/event2";
+    QTest::newRow("first = or : splits")
+        << QByteArray("[Settings]\ndevice_name = a:b=c\n") << "a:b=c"
+        << "";
+    QTest::newRow("section names are case-sensitive")
+        << QByteArray("[settings]\ndevice_name = EQ6\n") << def << "";
+    QTest::newRow("blanks inside brackets belong to the name")
+        << QByteArray("[ Settings ]\ndevice_name = EQ6\n") << def << "";
+    QTest::newRow("text after the bracket is ignored")
+        << QByteArray("[Settings] trailing\ndevice_name = EQ6\n") << "EQ6"
+        << "";
+    QTest::newRow("comment lines, hash and semicolon inside values")
+        << QByteArray("# top\n[Settings]\n; note\n  # indented comment\n"
+                      "device_name = EQ6 #1; best\n")
+        << "EQ6 #1; best"
+        << "";
+    QTest::newRow("empty value gives empty text")
+        << QByteArray("[Settings]\ndevice_name =\nexternal_mouse_path = \n") << ""
+        << "";
+    QTest::newRow("DEFAULT fills keys missing from Settings")
+        << QByteArray("[DEFAULT]\nexternal_mouse_path = /dev/input/event9\ndevice_name = D\n"
+                      "[Settings]\ndevice_name = EQ6\n")
+        << "EQ6"
+        << "/dev/input/event9";
+    QTest::newRow("DEFAULT alone gives defaults")
+        << QByteArray("[DEFAULT]\ndevice_name = D\nexternal_mouse_path = /dev/input/event9\n")
+        << def << "";
+    QTest::newRow("empty file") << QByteArray() << def << "";
+    QTest::newRow("only comments and blanks") << QByteArray("# a\n\n; b\n") << def << "";
+    QTest::newRow("CRLF line ends") << QByteArray("[Settings]\r\ndevice_name = EQ6\r\n") << "EQ6"
+                                    << "";
+    QTest::newRow("percent signs are plain text")
+        << QByteArray("[Settings]\ndevice_name = 100% %(x)s %%\n") << "100% %(x)s %%"
+        << "";
+    QTest::newRow("indented lines continue a value")
+        << QByteArray("[Settings]\ndevice_name = first\n  second\nexternal_mouse_path = p\n")
+        << "first\nsecond"
+        << "p";
+    // Damaged files: the readable lines still count.
+    QTest::newRow("key before any section is skipped")
+        << QByteArray("device_name = X\n[Settings]\nexternal_mouse_path = p\n") << def << "p";
+    QTest::newRow("garbage lines are skipped")
+        << QByteArray("[Settings]\n<<<garbage>>>\ndevice_name = EQ6\n=novalue\n") << "EQ6"
+        << "";
+    QTest::newRow("repeated key takes the last value")
+        << QByteArray("[Settings]\ndevice_name = A\ndevice_name = B\n") << "B"
+        << "";
+    QTest::newRow("repeated section merges")
+        << QByteArray("[Settings]\ndevice_name = A\n[Other]\nx = 1\n[Settings]\n"
+                      "external_mouse_path = p\n")
+        << "A"
+        << "p";
+    QTest::newRow("line that is not UTF-8 is skipped, the other value kept")
+        << QByteArray("[Settings]\ndevice_name = bad\xff\xfe\nexternal_mouse_path = p\n") << def
+        << "p";
+    QTest::newRow("UTF-8 value") << QByteArray("[Settings]\ndevice_name = T\xc3\xa1vcs\xc5\x91\n")
+                                 << "Távcső"
+                                 << "";
+}
+
+void TestConfig::loadsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, device);
+    QFETCH(QString, mouse);
+    writeFile(file);
+    const StoredSettings settings = load_config();
+    QCOMPARE(settings.device_name, device);
+    QCOMPARE(settings.external_mouse_path, mouse);
+}
+
+void TestConfig::missingFileGivesDefaults()
+{
+    const StoredSettings settings = load_config();
+    QCOMPARE(settings.device_name, QStringLiteral("Skywatcher Alt-Az"));
+    QCOMPARE(settings.external_mouse_path, QString());
+}
+
+void TestConfig::unreadableFileGivesDefaults()
+{
+    QVERIFY(QDir().mkdir(CONFIG_FILE)); // a folder of that name cannot be read as a file
+    QCOMPARE(load_config().device_name, QStringLiteral("Skywatcher Alt-Az"));
+}
+
+void TestConfig::writesExactForm_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mouse");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("both values") << "Skywatcher Alt-Az"
+                                 << "/dev/input/event3"
+                                 << QByteArray("[Settings]\ndevice_name = Skywatcher Alt-Az\n"
+                                               "external_mouse_path = /dev/input/event3\n\n");
+    QTest::newRow("empty mouse keeps the blank after =")
+        << "EQ6"
+        << "" << QByteArray("[Settings]\ndevice_name = EQ6\nexternal_mouse_path = \n\n");
+    QTest::newRow("UTF-8 text") << "Távcső"
+                                << ""
+                                << QByteArray("[Settings]\ndevice_name = T\xc3\xa1vcs\xc5\x91\n"
+                                              "external_mouse_path = \n\n");
+}
+
+void TestConfig::writesExactForm()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, mouse);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(save_config(device, mouse));
+    QCOMPARE(readFile(), bytes);
+}
+
+void TestConfig::roundTrips_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mouse");
+    QTest::newRow("ordinary") << "Skywatcher Alt-Az"
+                              << "/dev/input/event3";
+    QTest::newRow("percent signs") << "100% %(name)s %% %"
+                                   << "/dev/input/by-id/50%mouse";
+    QTest::newRow("separators and comment characters") << "a=b:c #d ;e"
+                                                       << "";
+    QTest::newRow("brackets") << "[Settings]"
+                              << "[x]";
+    QTest::newRow("empty values") << ""
+                                  << "";
+    QTest::newRow("line break inside a value") << "two\nlines"
+                                               << "";
+}
+
+void TestConfig::roundTrips()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, mouse);
+    QVERIFY(save_config(device, mouse));
+    const StoredSettings settings = load_config();
+    QCOMPARE(settings.device_name, device);
+    QCOMPARE(settings.external_mouse_path, mouse);
+}
+
+void TestConfig::replacesOldContentWhole()
+{
+    writeFile("[Settings]\ndevice_name = old\n[Extra]\nkey = value\n"
+              "# a long tail that must not survive ........................................\n");
+    QVERIFY(save_config(QStringLiteral("new"), QStringLiteral("/dev/input/event1")));
+    QCOMPARE(readFile(), QByteArray("[Settings]\ndevice_name = new\n"
+                                    "external_mouse_path = /dev/input/event1\n\n"));
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
+}
+
+void TestConfig::reportsUnwritableFile()
+{
+    // Even root cannot replace a folder with a file.
+    QVERIFY(QDir().mkdir(CONFIG_FILE));
+    QVERIFY(!save_config(QStringLiteral("new"), QString()));
+    QVERIFY(QFileInfo(CONFIG_FILE).isDir());
+}
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"
