@@ -1,0 +1,148 @@
+#include "mousedetectthread.h"
+
+#include "evdevdevice.h"
+#include "selectdevices.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <linux/input.h>
+
+namespace {
+
+constexpr double WAIT_SECONDS = 0.2;
+const char *const INPUT_DIR = "/dev/input";
+
+const QString NO_MOUSE_MESSAGE = QStringLiteral("Nem található egyetlen egér sem a rendszerben!");
+const QString PERMISSION_MESSAGE =
+    QStringLiteral("Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!");
+const QString ERROR_PREFIX = QStringLiteral("Eszközfelismerési hiba: ");
+
+bool is_permission_error(int error)
+{
+    return error == -EACCES || error == -EPERM;
+}
+
+// event2 before event10. A machine without /dev/input simply has no devices.
+int list_event_nodes(QStringList &paths)
+{
+    DIR *dir = ::opendir(INPUT_DIR);
+    if (!dir)
+        return errno == ENOENT ? 0 : -errno;
+    static const QRegularExpression pattern(QStringLiteral("^event(\\d+)$"));
+    QList<QPair<int, QString>> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QString::fromLocal8Bit(entry->d_name);
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch())
+            found.append({match.captured(1).toInt(), name});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const auto &node : found)
+        paths.append(QStringLiteral("%1/%2").arg(QLatin1String(INPUT_DIR), node.second));
+    return 0;
+}
+
+} // namespace
+
+MouseDetectThread::MouseDetectThread(int timeout_sec, QObject *parent)
+    : QThread(parent), timeout_sec(timeout_sec)
+{
+}
+
+MouseDetectThread::~MouseDetectThread()
+{
+    requestInterruption();
+    wait();
+}
+
+void MouseDetectThread::run()
+{
+    Devices candidates;
+    bool refused = false;
+    int rc = _open_candidates(candidates, refused);
+    if (rc == 0 && candidates.empty()) {
+        // A refused node is only worth mentioning when it is why no mouse was found.
+        emit error_signal(refused ? PERMISSION_MESSAGE : NO_MOUSE_MESSAGE);
+        return;
+    }
+    if (rc == 0)
+        rc = _wait_for_press(candidates);
+    if (rc < 0)
+        _report_failure(rc);
+}
+
+// Nodes this process may not open are skipped; refused tells whether any was.
+int MouseDetectThread::_open_candidates(Devices &candidates, bool &refused)
+{
+    QStringList paths;
+    int rc = list_event_nodes(paths);
+    refused = is_permission_error(rc);
+    if (rc < 0)
+        return refused ? 0 : rc;
+    for (const QString &path : paths) {
+        auto device = std::make_unique<EvdevDevice>();
+        rc = device->open(path);
+        if (is_permission_error(rc)) {
+            refused = true;
+            continue;
+        }
+        if (rc < 0)
+            return rc;
+        if (device->reports_key(BTN_LEFT))
+            candidates.push_back(std::move(device));
+    }
+    return 0;
+}
+
+int MouseDetectThread::_wait_for_press(const Devices &candidates)
+{
+    QList<int> fds;
+    for (const auto &device : candidates)
+        fds.append(device->fd());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeout_sec * 1000LL) {
+        if (isInterruptionRequested())
+            return 0;
+        const QList<int> readable = select_devices(fds, WAIT_SECONDS);
+        if (isInterruptionRequested())
+            return 0;
+        for (const int fd : readable) {
+            const int index = fds.indexOf(fd);
+            const int rc = _read_press(*candidates[index]);
+            if (rc < 0)
+                return rc;
+            if (rc > 0)
+                return 0;
+        }
+    }
+    emit timed_out();
+    return 0;
+}
+
+int MouseDetectThread::_read_press(EvdevDevice &device)
+{
+    QList<InputEvent> events;
+    const int rc = device.read_available(events);
+    for (const InputEvent &event : events) {
+        if (event.type == EV_KEY && event.value == 1) {
+            emit detected(device.path());
+            return 1;
+        }
+    }
+    return rc;
+}
+
+void MouseDetectThread::_report_failure(int error)
+{
+    if (is_permission_error(error))
+        emit error_signal(PERMISSION_MESSAGE);
+    else
+        emit error_signal(ERROR_PREFIX + QString::fromLocal8Bit(std::strerror(-error)));
+}
