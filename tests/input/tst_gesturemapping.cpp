@@ -1,0 +1,172 @@
+#include "expectedmessages.h"
+#include "messagesink.h"
+#include "mousecapturethread.h"
+#include "ulvasmountproxy.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <linux/input-event-codes.h>
+
+namespace {
+
+struct TimedEvent
+{
+    double time;
+    InputEvent event;
+};
+using Sequence = QList<TimedEvent>;
+
+TimedEvent key(double time, quint16 code, qint32 value)
+{
+    return {time, {EV_KEY, code, value}};
+}
+TimedEvent wheel(double time, qint32 value)
+{
+    return {time, {EV_REL, REL_WHEEL, value}};
+}
+
+QStringList strings(const QSignalSpy &spy)
+{
+    QStringList values;
+    for (const QList<QVariant> &arguments : spy)
+        values.append(arguments.at(0).toString());
+    return values;
+}
+
+QList<bool> bools(const QSignalSpy &spy)
+{
+    QList<bool> values;
+    for (const QList<QVariant> &arguments : spy)
+        values.append(arguments.at(0).toBool());
+    return values;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Sequence)
+
+// Each row: events with the times the clock reports for them -> the exact messages an INDI
+// server receives and the exact signals.
+class GestureMappingTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mapsEvents_data();
+    void mapsEvents();
+};
+
+void GestureMappingTest::mapsEvents_data()
+{
+    QTest::addColumn<Sequence>("events");
+    QTest::addColumn<int>("rate_index"); // -1: no rates known yet
+    QTest::addColumn<expected::Messages>("messages");
+    QTest::addColumn<QStringList>("directions");
+    QTest::addColumn<QStringList>("rates");
+    QTest::addColumn<QList<bool>>("tracking");
+
+    using namespace expected;
+    const QString WEST = "NYUGAT / BALRA", EAST = "KELET / JOBBRA", NORTH = "ÉSZAK / FEL",
+                  SOUTH = "DÉL / LE", STOP = "ÁLL (Stop)";
+
+    // The monotonic clock may well read 0 at the first press: still not a double click.
+    QTest::newRow("first left press at time zero moves west")
+        << Sequence{key(0.0, BTN_LEFT, 1)} << 1 << west() << QStringList{WEST} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("first right press at time zero moves east")
+        << Sequence{key(0.0, BTN_RIGHT, 1)} << 1 << east() << QStringList{EAST} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("left press, release, press within 0.35 s moves north")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.1, BTN_LEFT, 0), key(1.3, BTN_LEFT, 1),
+                    key(2.0, BTN_LEFT, 0)}
+        << 1 << west() + stop() + north() + stop() << QStringList{WEST, STOP, NORTH, STOP}
+        << QStringList{} << QList<bool>{};
+    QTest::newRow("right double click moves south")
+        << Sequence{key(1.0, BTN_RIGHT, 1), key(1.1, BTN_RIGHT, 0), key(1.2, BTN_RIGHT, 1)} << 1
+        << east() + stop() + south() << QStringList{EAST, STOP, SOUTH} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("a gap of exactly 0.35 s is a single click")
+        << Sequence{key(-1.0, BTN_LEFT, 1), key(0.0, BTN_LEFT, 0), key(0.35, BTN_LEFT, 1)} << 1
+        << west() + stop() + west() << QStringList{WEST, STOP, WEST} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("left and right keep separate release times")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.1, BTN_LEFT, 0), key(1.2, BTN_RIGHT, 1),
+                    key(1.3, BTN_RIGHT, 0), key(1.4, BTN_LEFT, 1)}
+        << 1 << west() + stop() + east() + stop() + north()
+        << QStringList{WEST, STOP, EAST, STOP, NORTH} << QStringList{} << QList<bool>{};
+    QTest::newRow("right release stops both axes while left is held")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_RIGHT, 1), key(1.6, BTN_RIGHT, 0)} << 1
+        << west() + east() + stop() << QStringList{WEST, EAST, STOP} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("autorepeat of any button is ignored")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 2), key(1.6, BTN_RIGHT, 2),
+                    key(1.7, BTN_MIDDLE, 2)}
+        << 1 << west() << QStringList{WEST} << QStringList{} << QList<bool>{};
+    QTest::newRow("middle press toggles tracking, its release does nothing")
+        << Sequence{key(1.0, BTN_MIDDLE, 1), key(1.1, BTN_MIDDLE, 0), key(1.2, BTN_MIDDLE, 1),
+                    key(1.3, BTN_MIDDLE, 0)}
+        << 1 << tracking(true) + tracking(false) << QStringList{} << QStringList{}
+        << QList<bool>{true, false};
+    QTest::newRow("wheel +3 moves one step up")
+        << Sequence{wheel(1.0, 3)} << 1 << rate(2) << QStringList{} << QStringList{"Find"}
+        << QList<bool>{};
+    QTest::newRow("wheel down moves one step down")
+        << Sequence{wheel(1.0, -2)} << 1 << rate(0) << QStringList{} << QStringList{"Guide"}
+        << QList<bool>{};
+    QTest::newRow("wheel at the top re-sends the top rate and still emits")
+        << Sequence{wheel(1.0, 1), wheel(1.1, 1)} << 2 << rate(3) + rate(3) << QStringList{}
+        << QStringList{"Max", "Max"} << QList<bool>{};
+    QTest::newRow("wheel at the bottom re-sends the bottom rate")
+        << Sequence{wheel(1.0, -1)} << 0 << rate(0) << QStringList{} << QStringList{"Guide"}
+        << QList<bool>{};
+    QTest::newRow("wheel with no rates known sends nothing and emits nothing")
+        << Sequence{wheel(1.0, 1), wheel(1.1, -1)} << -1 << Messages{} << QStringList{}
+        << QStringList{} << QList<bool>{};
+    QTest::newRow("motion, other buttons, horizontal and high-resolution wheel are ignored")
+        << Sequence{{1.0, {EV_REL, REL_X, 5}},       {1.0, {EV_REL, REL_Y, -5}},
+                    {1.0, {EV_REL, REL_HWHEEL, 1}},  {1.0, {EV_REL, REL_WHEEL_HI_RES, 120}},
+                    {1.0, {EV_SYN, SYN_REPORT, 0}},  key(1.1, BTN_SIDE, 1),
+                    key(1.2, BTN_EXTRA, 1),          {1.3, {EV_KEY, KEY_A, 1}},
+                    {1.4, {EV_MSC, MSC_SCAN, 90001}}}
+        << 1 << Messages{} << QStringList{} << QStringList{} << QList<bool>{};
+}
+
+void GestureMappingTest::mapsEvents()
+{
+    QFETCH(Sequence, events);
+    QFETCH(int, rate_index);
+    QFETCH(expected::Messages, messages);
+    QFETCH(QStringList, directions);
+    QFETCH(QStringList, rates);
+    QFETCH(QList<bool>, tracking);
+
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    if (rate_index >= 0) {
+        proxy.slew_rate_names = expected::RATE_NAMES;
+        proxy.slew_rates = expected::RATE_LABELS;
+        proxy.current_rate_idx = rate_index;
+    }
+    MouseCaptureThread worker(proxy, QStringLiteral("/dev/input/event-unused"));
+    double now = 0;
+    worker.clock = [&now] { return now; };
+    QSignalSpy direction_spy(&worker, &MouseCaptureThread::direction_changed);
+    QSignalSpy rate_spy(&worker, &MouseCaptureThread::slew_rate_changed);
+    QSignalSpy tracking_spy(&worker, &MouseCaptureThread::tracking_changed);
+    QSignalSpy error_spy(&worker, &MouseCaptureThread::error_signal);
+
+    for (const TimedEvent &timed : events) {
+        now = timed.time;
+        worker._handle_event(timed.event);
+    }
+    proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
+
+    QCOMPARE(sink.waitForMessages(messages.size() + 1), messages + expected::marker());
+    QCOMPARE(strings(direction_spy), directions);
+    QCOMPARE(strings(rate_spy), rates);
+    QCOMPARE(bools(tracking_spy), tracking);
+    QCOMPARE(error_spy.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(GestureMappingTest)
+#include "tst_gesturemapping.moc"
