@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The "Vezérlés" tab: INDI server fields, the external mouse choice, the start/stop button and the
+// status display. It only builds the widgets; the main window drives them.
+class ControlTab final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlTab)
+
+public:
+    explicit ControlTab(const QString &device_name, QWidget *parent = nullptr);
+
+    QLineEdit *txt_host = nullptr;
+    QLineEdit *txt_port = nullptr;
+    QLineEdit *txt_device_name = nullptr;
+    QLabel *lbl_mouse_hwid = nullptr;
+    QPushButton *btn_detect_mouse = nullptr;
+    QPushButton *btn_toggle = nullptr;
+    QLabel *lbl_direction = nullptr;
+    QLabel *lbl_tracking = nullptr;
+    QLabel *lbl_slew_name = nullptr;
+
+private:
+    QWidget *_server_group(const QString &device_name);
+    QWidget *_mouse_group();
+    QWidget *_status_group();
+    QLabel *_help_label();
+};
