@@ -1,0 +1,355 @@
+#include "ulvasproxygui.h"
+
+#include "abouttab.h"
+#include "config.h"
+#include "controltab.h"
+#include "evdevlibrary.h"
+#include "isroot.h"
+#include "mousecapturethread.h"
+#include "mousedetectthread.h"
+#include "startupnotice.h"
+#include "ulvasmountproxy.h"
+#include "windowstylesheet.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <limits>
+
+namespace {
+
+const QString DETECT_BUTTON_TEXT = QStringLiteral("Külső egér kiválasztása");
+const QString MOUSE_LABEL_GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
+const QString MOUSE_LABEL_RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
+
+} // namespace
+
+UlvasProxyGUI::UlvasProxyGUI(QWidget *parent) : QMainWindow(parent)
+{
+    const StoredSettings settings = load_config();
+    proxy =
+        std::make_unique<UlvasMountProxy>(QStringLiteral("127.0.0.1"), 7624, settings.device_name);
+    mouse_path = settings.external_mouse_path;
+    init_ui(settings.device_name);
+    _show_startup_notice();
+}
+
+UlvasProxyGUI::~UlvasProxyGUI()
+{
+    for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
+        capture->running = false;
+    for (QThread *worker : findChildren<QThread *>()) {
+        worker->requestInterruption();
+        worker->wait();
+    }
+}
+
+void UlvasProxyGUI::init_ui(const QString &device_name)
+{
+    setWindowTitle(QStringLiteral("Mirvalo"));
+    setFixedSize(480, 640);
+    setStyleSheet(window_style_sheet());
+
+    auto *tabs = new QTabWidget(this);
+    setCentralWidget(tabs);
+    auto *control = new ControlTab(device_name);
+    tabs->addTab(control, QStringLiteral("Vezérlés"));
+    tabs->addTab(new AboutTab, QStringLiteral("Rólunk"));
+
+    txt_host = control->txt_host;
+    txt_port = control->txt_port;
+    txt_device_name = control->txt_device_name;
+    lbl_mouse_hwid = control->lbl_mouse_hwid;
+    lbl_direction = control->lbl_direction;
+    lbl_tracking = control->lbl_tracking;
+    lbl_slew_name = control->lbl_slew_name;
+    btn_detect_mouse = control->btn_detect_mouse;
+    btn_toggle = control->btn_toggle;
+
+    connect(btn_detect_mouse, &QPushButton::clicked, this, &UlvasProxyGUI::start_mouse_detection);
+    connect(btn_toggle, &QPushButton::clicked, this, &UlvasProxyGUI::toggle_proxy);
+    _update_mouse_label();
+}
+
+void UlvasProxyGUI::_show_startup_notice()
+{
+    if (!EVDEV_AVAILABLE) {
+        QMessageBox::warning(this, QStringLiteral("evdev hiányzik"), evdev_missing_notice());
+    } else if (!is_root()) {
+        QMessageBox::information(this, QStringLiteral("Jogosultsági figyelmeztetés"),
+                                 root_notice(launch_command_line()));
+    }
+}
+
+bool UlvasProxyGUI::control_running() const
+{
+    return mouse_thread && mouse_thread->isRunning();
+}
+
+void UlvasProxyGUI::_update_mouse_label()
+{
+    if (!mouse_path.isEmpty()) {
+        lbl_mouse_hwid->setText(QStringLiteral("Kiválasztott eszköz path:\n") + mouse_path);
+    } else {
+        lbl_mouse_hwid->setText(QStringLiteral("Nincs külső egér kiválasztva!"));
+        lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_RED);
+    }
+}
+
+void UlvasProxyGUI::update_direction(const QString &text)
+{
+    lbl_direction->setText(QStringLiteral("Irány: ") + text);
+}
+
+void UlvasProxyGUI::update_slew_rate(const QString &label)
+{
+    lbl_slew_name->setText(label);
+}
+
+void UlvasProxyGUI::update_tracking(bool state)
+{
+    if (state) {
+        lbl_tracking->setText(QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
+        lbl_tracking->setStyleSheet(
+            QStringLiteral("font-size: 13px; font-weight: bold; color: #a6e3a1;"));
+    } else {
+        lbl_tracking->setText(QStringLiteral("Követés (Tracking): KIKAPCSOLVA"));
+        lbl_tracking->setStyleSheet(
+            QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
+    }
+}
+
+void UlvasProxyGUI::toggle_proxy()
+{
+    if (control_running())
+        _stop_control();
+    else
+        _start_control();
+}
+
+void UlvasProxyGUI::_stop_control()
+{
+    // A worker still inside a slow mount command keeps running past the wait; the window looks
+    // stopped all the same, and the next click stops again until the worker has ended.
+    mouse_thread->stop_thread();
+    _show_stopped_look();
+}
+
+void UlvasProxyGUI::_start_control()
+{
+    if (!EVDEV_AVAILABLE) {
+        QMessageBox::warning(this, QStringLiteral("Hiba"),
+                             QStringLiteral("Az 'evdev' könyvtár nem érhető el!"));
+        return;
+    }
+    if (mouse_path.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Nincs egér kiválasztva"),
+                             QStringLiteral("Előbb válaszd ki a 'Külső egér kiválasztása' "
+                                            "gombbal, melyik egeret szeretnéd a távcső "
+                                            "vezérlésére fenntartani!"));
+        return;
+    }
+    const QString device_name = txt_device_name->text().trimmed();
+    if (device_name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Figyelem"),
+                             QStringLiteral("Kérlek adj meg egy érvényes INDI mechanika nevet!"));
+        return;
+    }
+    _save_settings(device_name);
+    proxy->device_name = device_name;
+    proxy->indi_host = txt_host->text().trimmed();
+    const std::optional<qint64> port = _parse_port(txt_port->text());
+    if (!port) {
+        QMessageBox::warning(this, QStringLiteral("Figyelem"),
+                             QStringLiteral("Érvénytelen Port szám!"));
+        return;
+    }
+    proxy->indi_port = *port;
+    _discover_slew_rates();
+    lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
+    _start_capture_worker();
+    _show_running_look();
+}
+
+void UlvasProxyGUI::_show_running_look()
+{
+    btn_toggle->setText(QStringLiteral("Vezérlés Leállítása (Nyomj ESC-et!)"));
+    _set_fields_enabled(false);
+}
+
+void UlvasProxyGUI::_show_stopped_look()
+{
+    btn_toggle->setText(QStringLiteral("Vezérlés Indítása"));
+    _set_fields_enabled(true);
+    lbl_direction->setText(QStringLiteral("Irány: LEÁLLÍTVA"));
+}
+
+void UlvasProxyGUI::_set_fields_enabled(bool enabled)
+{
+    btn_detect_mouse->setEnabled(enabled);
+    txt_device_name->setEnabled(enabled);
+    txt_host->setEnabled(enabled);
+    txt_port->setEnabled(enabled);
+}
+
+void UlvasProxyGUI::_save_settings(const QString &device_name)
+{
+    if (save_config(device_name, mouse_path))
+        return;
+    QMessageBox::warning(this, QStringLiteral("Figyelem"),
+                         QStringLiteral("A beállításokat nem sikerült elmenteni a config.ini "
+                                        "fájlba!\nEllenőrizd, hogy a munkakönyvtár írható-e."));
+}
+
+std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)
+{
+    static const QRegularExpression whole_number(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole_number.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool fits = false;
+    const qint64 port = trimmed.toLongLong(&fits);
+    if (fits)
+        return port;
+    // Too long for any integer type: out of range like any other bad port, the discovery and
+    // every command then fail on their own.
+    return trimmed.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                                : std::numeric_limits<qint64>::max();
+}
+
+void UlvasProxyGUI::_discover_slew_rates()
+{
+    // The window cannot answer while the query runs (up to about five seconds).
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    proxy->fetch_slew_rates();
+    QApplication::restoreOverrideCursor();
+}
+
+void UlvasProxyGUI::_start_capture_worker()
+{
+    _retire_worker(mouse_thread);
+    mouse_thread = new MouseCaptureThread(*proxy, mouse_path, this);
+    connect(mouse_thread, &MouseCaptureThread::direction_changed, this,
+            &UlvasProxyGUI::update_direction);
+    connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, this,
+            &UlvasProxyGUI::update_slew_rate);
+    connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,
+            &UlvasProxyGUI::update_tracking);
+    connect(mouse_thread, &MouseCaptureThread::error_signal, this, &UlvasProxyGUI::show_error);
+    mouse_thread->start();
+}
+
+void UlvasProxyGUI::show_error(const QString &message)
+{
+    QMessageBox::critical(this, QStringLiteral("Hiba"), message);
+    // The failed worker has usually ended by now; either way control is over.
+    if (control_running())
+        toggle_proxy();
+    else
+        _show_stopped_look();
+}
+
+void UlvasProxyGUI::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && control_running())
+        toggle_proxy();
+    QMainWindow::keyPressEvent(event);
+}
+
+void UlvasProxyGUI::closeEvent(QCloseEvent *event)
+{
+    // The worker uses the proxy, which dies with the window: it must have ended first. Past the
+    // usual wait it is inside a mount command, which its network timeouts bound.
+    if (control_running() && !mouse_thread->stop_thread())
+        mouse_thread->wait();
+    for (MouseDetectThread *detection : findChildren<MouseDetectThread *>())
+        detection->requestInterruption();
+    if (detect_thread && detect_thread->isRunning())
+        detect_thread->wait(1000);
+    event->accept();
+}
+
+void UlvasProxyGUI::start_mouse_detection()
+{
+    if (!EVDEV_AVAILABLE) {
+        QMessageBox::warning(this, QStringLiteral("Hiba"),
+                             QStringLiteral("Az 'evdev' könyvtár nincs telepítve!"));
+        return;
+    }
+    if (control_running()) {
+        QMessageBox::information(this, QStringLiteral("Vezérlés fut"),
+                                 QStringLiteral("Állítsd le a vezérlést (ESC), mielőtt új egeret "
+                                                "választanál ki!"));
+        return;
+    }
+    btn_detect_mouse->setEnabled(false);
+    btn_detect_mouse->setText(QStringLiteral("Kattints a kívánt egérrel... (15 mp)"));
+
+    // An earlier detection may still wait (control ran meanwhile): the new one replaces it with a
+    // fresh time limit, and nothing from the old one counts any more.
+    _retire_worker(detect_thread);
+    auto *worker = new MouseDetectThread(15, this);
+    detect_thread = worker;
+    connect(worker, &MouseDetectThread::detected, this, [this, worker](const QString &path) {
+        if (worker == detect_thread)
+            on_mouse_detected(path);
+    });
+    connect(worker, &MouseDetectThread::timed_out, this, [this, worker] {
+        if (worker == detect_thread)
+            on_mouse_detect_timeout();
+    });
+    connect(worker, &MouseDetectThread::error_signal, this, [this, worker](const QString &message) {
+        if (worker == detect_thread)
+            on_mouse_detect_error(message);
+    });
+    worker->start();
+}
+
+void UlvasProxyGUI::on_mouse_detected(const QString &device_path)
+{
+    mouse_path = device_path;
+    _update_mouse_label();
+    lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_GREEN);
+    _save_settings(proxy->device_name);
+    _restore_detect_button();
+    QMessageBox::information(this, QStringLiteral("Siker"),
+                             QStringLiteral("Egér kiválasztva:\n") + device_path);
+}
+
+void UlvasProxyGUI::on_mouse_detect_timeout()
+{
+    _restore_detect_button();
+    QMessageBox::warning(this, QStringLiteral("Időtúllépés"),
+                         QStringLiteral("Nem érkezett kattintás. Próbáld újra!"));
+}
+
+void UlvasProxyGUI::on_mouse_detect_error(const QString &message)
+{
+    _restore_detect_button();
+    QMessageBox::critical(this, QStringLiteral("Hiba"), message);
+}
+
+void UlvasProxyGUI::_restore_detect_button()
+{
+    btn_detect_mouse->setEnabled(true);
+    btn_detect_mouse->setText(DETECT_BUTTON_TEXT);
+}
+
+void UlvasProxyGUI::_retire_worker(QThread *worker)
+{
+    // A worker object may go only once its thread has ended; until then the window keeps it.
+    if (!worker)
+        return;
+    worker->requestInterruption();
+    if (!worker->isRunning()) {
+        worker->deleteLater();
+        return;
+    }
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+}
