@@ -1,0 +1,387 @@
+// The window's fixed look: frame, widget tree, texts, styles and the theme.
+#include "abouttab.h"
+#include "evdevlibrary.h"
+#include "modalanswerer.h"
+#include "ulvasproxygui.h"
+#include "workingdirectory.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// One line per widget or layout, indented by depth, in layout order.
+void describe(QLayout *layout, int depth, QStringList &lines);
+
+void describe_widget(QWidget *widget, int depth, QStringList &lines)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    QString line;
+    if (auto *group = qobject_cast<QGroupBox *>(widget))
+        line = QStringLiteral("group \"%1\"").arg(group->title());
+    else if (auto *button = qobject_cast<QPushButton *>(widget))
+        line = QStringLiteral("button \"%1\"").arg(button->text());
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        line = QStringLiteral("edit \"%1\"").arg(edit->text());
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        line = QStringLiteral("label \"%1\"").arg(label->text().section(QLatin1Char('\n'), 0, 0));
+    else
+        line = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        line += QStringLiteral(" #") + widget->objectName();
+    lines << indent + line;
+    if (qobject_cast<QGroupBox *>(widget) && widget->layout())
+        describe(widget->layout(), depth + 1, lines);
+}
+
+void describe(QLayout *layout, int depth, QStringList &lines)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    lines << indent + QString::fromLatin1(layout->metaObject()->className());
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget())
+            describe_widget(item->widget(), depth + 1, lines);
+        else if (item->layout())
+            describe(item->layout(), depth + 1, lines);
+        else if (item->spacerItem())
+            lines << indent + QStringLiteral("  stretch");
+    }
+}
+
+QList<QPair<QString, QStringList>> parse_style_sheet(const QString &sheet)
+{
+    QList<QPair<QString, QStringList>> rules;
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+    auto it = rule.globalMatch(sheet);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        QStringList properties;
+        for (const QString &property : match.captured(2).split(QLatin1Char(';')))
+            if (!property.trimmed().isEmpty())
+                properties << property.simplified();
+        rules.append({match.captured(1).simplified(), properties});
+    }
+    return rules;
+}
+
+QLabel *label_with_text(QWidget *root, const QString &text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+} // namespace
+
+class WindowLookTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
+    void init()
+    {
+        m_dir = std::make_unique<WorkingDirectory>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_window = std::make_unique<UlvasProxyGUI>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_answerer.reset();
+        m_dir.reset();
+    }
+
+    void testFrameIsFixedWithTwoTabsAndNoBars()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
+        QCOMPARE(m_window->minimumSize(), QSize(480, 640));
+        QCOMPARE(m_window->maximumSize(), QSize(480, 640));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->resize(800, 900);
+        QCOMPARE(m_window->size(), QSize(480, 640));
+
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Vezérlés"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Rólunk"));
+        QVERIFY(!m_window->menuWidget());
+        QVERIFY(!m_window->findChild<QStatusBar *>());
+        QVERIFY(!m_window->findChild<QToolBar *>());
+    }
+
+    void testControlTabHoldsWidgetsInOrder()
+    {
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QStringList lines;
+        describe(tabs->widget(0)->layout(), 0, lines);
+        const QStringList expected = {
+            "QVBoxLayout",
+            "  group \"INDI Server Beállítások (pl: Raspberry pi - INDI server)\"",
+            "    QVBoxLayout",
+            "      QHBoxLayout",
+            "        label \"IP / Host:\"",
+            "        edit \"127.0.0.1\" #txt_host",
+            "      QHBoxLayout",
+            "        label \"Port:\"",
+            "        edit \"7624\" #txt_port",
+            "      label \"INDI Mechanika Neve: (pl: Skywatcher Alt-Az)\"",
+            "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "  group \"Külső Egér (kizárólagos vezérlés)\"",
+            "    QVBoxLayout",
+            "      label \"Nincs külső egér kiválasztva!\" #lbl_mouse_hwid",
+            "      button \"Külső egér kiválasztása\" #btn_detect_mouse",
+            "      label \"A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, "
+            "amelyiket a távcső vezérlésére akarod fenntartani.\"",
+            "  button \"Vezérlés Indítása\" #btn_toggle",
+            "  group \"Állapot & Visszajelzés\"",
+            "    QVBoxLayout",
+            "      label \"Irány: ÁLL (Stop)\" #lbl_direction",
+            "      label \"Követés (Tracking): KIKAPCSOLVA\" #lbl_tracking",
+            "      label \"Sebesség (Slew Rate):\"",
+            "      label \"\u2014\" #lbl_slew_name",
+            "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
+            "Fel/Észak\"",
+        };
+        QCOMPARE(lines, expected);
+    }
+
+    void testLabelTextsAndStyles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<bool>("wrapped");
+
+        QTest::newRow("no mouse is red and wraps")
+            << "Nincs külső egér kiválasztva!"
+            << "color: #f38ba8; font-size: 11px;" << false << true;
+        QTest::newRow("hint below the mouse button")
+            << "A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, amelyiket "
+               "a távcső vezérlésére akarod fenntartani."
+            << "color: #a6adc8; font-size: 10px;" << false << true;
+        QTest::newRow("direction")
+            << "Irány: ÁLL (Stop)"
+            << "font-size: 16px; font-weight: bold; color: #f9e2af;" << true << false;
+        QTest::newRow("tracking off")
+            << "Követés (Tracking): KIKAPCSOLVA"
+            << "font-size: 13px; font-weight: bold; color: #f38ba8;" << true << false;
+        QTest::newRow("rate caption has the window style") << "Sebesség (Slew Rate):"
+                                                           << "" << false << false;
+        QTest::newRow("rate is an em dash")
+            << "\u2014"
+            << "font-weight: bold; color: #89b4fa;" << false << false;
+        QTest::newRow("help has five lines, centred, not wrapped")
+            << "• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
+               "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
+               "• Görgő kattintás: Követés BE / KI kapcsolása\n"
+               "• Görgő tekerése: Sebesség állítása\n"
+               "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"
+            << "color: #a6adc8; font-size: 10px;" << true << false;
+    }
+
+    void testLabelTextsAndStyles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        QFETCH(bool, centred);
+        QFETCH(bool, wrapped);
+        QLabel *label = label_with_text(m_window.get(), text);
+        QVERIFY2(label, qPrintable(text));
+        QCOMPARE(label->styleSheet(), style);
+        QCOMPARE(label->alignment() == Qt::AlignCenter, centred);
+        QCOMPARE(label->wordWrap(), wrapped);
+    }
+
+    void testStartValuesOfFields()
+    {
+        QCOMPARE(m_window->txt_host->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_window->txt_port->text(), QStringLiteral("7624"));
+        QCOMPARE(m_window->txt_device_name->text(), QStringLiteral("Skywatcher Alt-Az"));
+        for (QWidget *widget : {static_cast<QWidget *>(m_window->txt_host),
+                                static_cast<QWidget *>(m_window->txt_port),
+                                static_cast<QWidget *>(m_window->txt_device_name),
+                                static_cast<QWidget *>(m_window->btn_detect_mouse),
+                                static_cast<QWidget *>(m_window->btn_toggle)})
+            QVERIFY(widget->isEnabled());
+    }
+
+    void testStyleSheetRulesInOrder()
+    {
+        const QList<QPair<QString, QStringList>> expected = {
+            {"QMainWindow", {"background-color: #1e1e2e"}},
+            {"QTabWidget::pane",
+             {"border: 1px solid #45475a", "background: #1e1e2e", "border-radius: 5px"}},
+            {"QTabBar::tab",
+             {"background: #313244", "color: #cdd6f4", "padding: 8px 20px",
+              "border-top-left-radius: 4px", "border-top-right-radius: 4px"}},
+            {"QTabBar::tab:selected",
+             {"background: #89b4fa", "color: #11111b", "font-weight: bold"}},
+            {"QGroupBox",
+             {"color: #cdd6f4", "font-weight: bold", "border: 1px solid #45475a",
+              "border-radius: 8px", "margin-top: 10px", "padding-top: 10px"}},
+            {"QGroupBox::title", {"subcontrol-origin: margin", "left: 10px", "padding: 0 5px"}},
+            {"QLabel", {"color: #cdd6f4", "font-size: 13px"}},
+            {"QLineEdit",
+             {"background-color: #fff", "color: #111", "border: 1px solid #45475a",
+              "border-radius: 4px", "padding: 5px"}},
+            {"QPushButton",
+             {"background-color: #89b4fa", "color: #11111b", "font-weight: bold",
+              "border-radius: 5px", "padding: 8px"}},
+            {"QPushButton:hover", {"background-color: #b4befe"}},
+            {"QPushButton:disabled", {"background-color: #45475a", "color: #a6adc8"}},
+            {"QMessageBox QLabel", {"color: #000000"}},
+            {"QMessageBox QPushButton", {"color: #000000", "background-color: #e0e0e0"}},
+        };
+        QCOMPARE(parse_style_sheet(m_window->styleSheet()), expected);
+    }
+
+    // The sheet sits on the window, so it must reach its widgets and the boxes parented to it.
+    void testThemeReachesWidgetsAndMessageBoxes_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("plain label") << "caption" << QColor("#cdd6f4");
+        QTest::newRow("direction label") << "direction" << QColor("#f9e2af");
+        QTest::newRow("message box text is black") << "box" << QColor("#000000");
+    }
+
+    void testThemeReachesWidgetsAndMessageBoxes()
+    {
+        QFETCH(QString, which);
+        QFETCH(QColor, colour);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QMessageBox box(QMessageBox::Warning, "t", "box text", QMessageBox::Ok, m_window.get());
+        box.show();
+        QLabel *label = which == "caption"
+                            ? label_with_text(m_window.get(), "Sebesség (Slew Rate):")
+                        : which == "direction" ? m_window->lbl_direction
+                                               : label_with_text(&box, "box text");
+        QVERIFY(label);
+        label->ensurePolished();
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    }
+
+    void testWindowBackgroundIsDark()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QImage image = m_window->grab().toImage();
+        // Bottom-left corner of the tab pane, away from every widget.
+        QCOMPARE(QColor(image.pixel(3, image.height() - 3)), QColor("#1e1e2e"));
+    }
+
+    void testAboutTab()
+    {
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QLayout *layout = tabs->widget(1)->layout();
+        QCOMPARE(layout->count(), 3);
+
+        auto *title = qobject_cast<QLabel *>(layout->itemAt(0)->widget());
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Mirvalo"));
+        QCOMPARE(title->styleSheet(),
+                 QStringLiteral("font-size: 22px; font-weight: bold; color: #89b4fa;"));
+        QCOMPARE(title->alignment(), Qt::AlignCenter);
+
+        auto *group = qobject_cast<QGroupBox *>(layout->itemAt(1)->widget());
+        QVERIFY(group);
+        QCOMPARE(group->title(), QStringLiteral("Információk"));
+        auto *text = qobject_cast<QLabel *>(group->layout()->itemAt(0)->widget());
+        QVERIFY(text);
+        QVERIFY(text->wordWrap());
+        QCOMPARE(text->textFormat(), Qt::RichText);
+        QVERIFY(layout->itemAt(2)->spacerItem());
+
+        const QString expected =
+            QStringLiteral(
+                "Az <b>Mirvalo</b> egy egyszerű segédprogram Quastra/Ulvas-hoz, amely lehetővé "
+                "teszi a csillagászati mechanikák közvetlen mozgatását egér segítségével Windows "
+                "és "
+                "Linux rendszereken egyaránt.<br><br>Windows alatt a program az "
+                "<b>Interception</b> drivert használja, hogy a kijelölt külső egér kizárólag ezt a "
+                "programot vezérelje, a touchpad közben teljesen szabadon marad.<br><br>• Manuális "
+                "mozgatás 4 irányba (É, D, K, NY)<br>• Követés (Tracking) be- és kikapcsolása egy "
+                "kattintással<br>• Sebesség (Slew Rate) állítása görgővel<br>• Automatikus "
+                "konfiguráció mentés<br><br><b>Fejlesztő:</b><br>• ") +
+            QStringLiteral(EXPECTED_DEVELOPER "<br>• " EXPECTED_HOMEPAGE "<br>• " EXPECTED_CONTACT
+                                              "<br>");
+        QCOMPARE(text->text(), expected);
+    }
+
+    void testStatusDisplay_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("labelName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+
+        QTest::newRow("direction follows the worker")
+            << "direction"
+            << "NYUGAT / BALRA"
+            << "lbl_direction"
+            << "Irány: NYUGAT / BALRA"
+            << "font-size: 16px; font-weight: bold; color: #f9e2af;";
+        QTest::newRow("rate label shown as given") << "rate"
+                                                   << "Centering"
+                                                   << "lbl_slew_name"
+                                                   << "Centering"
+                                                   << "font-weight: bold; color: #89b4fa;";
+        QTest::newRow("tracking on turns green")
+            << "tracking"
+            << "on"
+            << "lbl_tracking"
+            << "Követés (Tracking): BEKAPCSOLVA"
+            << "font-size: 13px; font-weight: bold; color: #a6e3a1;";
+        QTest::newRow("tracking off turns red again")
+            << "tracking"
+            << "off"
+            << "lbl_tracking"
+            << "Követés (Tracking): KIKAPCSOLVA"
+            << "font-size: 13px; font-weight: bold; color: #f38ba8;";
+    }
+
+    void testStatusDisplay()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, argument);
+        QFETCH(QString, labelName);
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        if (operation == "direction") {
+            m_window->update_direction(argument);
+        } else if (operation == "rate") {
+            m_window->update_slew_rate(argument);
+        } else {
+            m_window->update_tracking(true);
+            if (argument == "off")
+                m_window->update_tracking(false);
+        }
+        auto *label = m_window->findChild<QLabel *>(labelName);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->styleSheet(), style);
+    }
+
+private:
+    std::unique_ptr<WorkingDirectory> m_dir;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<UlvasProxyGUI> m_window;
+};
+
+QTEST_MAIN(WindowLookTest)
+#include "tst_windowlook.moc"
