@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,42 +54,20 @@ QString OneShotSocket::connect_to(const QString &host, qint64 port)
         return lookupError;
     address.sin_port = htons(quint16(port));
 
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return system_error(errno);
-    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
-        if (errno != EINPROGRESS)
-            return system_error(errno);
-        const QString error = wait_for_connect();
-        if (!error.isEmpty())
-            return error;
-    }
-    return set_timeouts();
-}
-
-QString OneShotSocket::wait_for_connect()
-{
-    pollfd pfd{m_fd, POLLOUT, 0};
-    int rc;
-    do {
-        rc = ::poll(&pfd, 1, TIMEOUT_MS);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0)
-        return system_error(errno);
-    if (rc == 0)
-        return QStringLiteral("timed out");
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        return system_error(errno);
-    return error ? system_error(error) : QString();
+    const QString error = set_timeouts();
+    if (!error.isEmpty())
+        return error;
+    // Linux bounds a blocking connect by the send timeout.
+    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+        return errno == EINPROGRESS ? QStringLiteral("timed out") : system_error(errno);
+    return {};
 }
 
 QString OneShotSocket::set_timeouts()
 {
-    const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return system_error(errno);
     const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
     if (::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0 ||
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0)

@@ -26,7 +26,6 @@ public:
     void close();
 
 private:
-    QString wait_for_connect();
     QString set_timeouts();
 
     int m_fd = -1;

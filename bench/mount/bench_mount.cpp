@@ -1,1 +1,96 @@
-int main(){}
+// Cost of one mount command beside a bare connect/send/close of the same
+// bytes, and of the slew-rate discovery against the live simulator.
+#include "indiserverfixture.h"
+#include "messagesink.h"
+#include "ulvasmountproxy.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int COMMANDS = 2000;
+constexpr int DISCOVERIES = 200;
+
+double time_us(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void print_figures(const char *what, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) { return samples[size_t(q * double(samples.size() - 1))]; };
+    std::printf("%-44s n=%5zu  p50 %8.1f us  p99 %8.1f us\n", what, samples.size(), at(0.5),
+                at(0.99));
+}
+
+void plain_send(quint16 port, const QByteArray &bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    ::close(fd);
+}
+
+void bench_commands()
+{
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    const QByteArray bytes = proxy
+                                 ._switch_xml(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                              {{QStringLiteral("MOTION_WEST"), true},
+                                               {QStringLiteral("MOTION_EAST"), false}})
+                                 .toUtf8();
+    std::vector<double> command, floor;
+    for (int i = 0; i < COMMANDS; ++i) {
+        // Interleaved, so both see the same machine load.
+        command.push_back(time_us([&] { proxy.move_west(); }));
+        floor.push_back(time_us([&] { plain_send(sink.port(), bytes); }));
+        if (i % 200 == 199)
+            sink.takeMessages();
+    }
+    print_figures("move_west through UlvasMountProxy", command);
+    print_figures("floor: POSIX connect/send/close", floor);
+}
+
+void bench_discovery()
+{
+    IndiServerFixture server;
+    const QString error = server.start();
+    if (!error.isEmpty()) {
+        std::printf("discovery: skipped, %s\n", qPrintable(error));
+        return;
+    }
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    std::vector<double> samples;
+    for (int i = 0; i < DISCOVERIES; ++i)
+        samples.push_back(time_us([&] { proxy.fetch_slew_rates(); }));
+    print_figures("fetch_slew_rates against the simulator", samples);
+    std::printf("rates found: %s\n", qPrintable(proxy.slew_rates.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bench_commands();
+    bench_discovery();
+    return 0;
+}

@@ -1,9 +1,11 @@
 #include "indiserverfixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <utility>
 
@@ -33,6 +35,22 @@ QString run_tool(const QString &program, const QStringList &arguments)
         tool.kill();
     tool.waitForFinished(1000);
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// element name -> text of the first def*Vector in the answer
+QMap<QString, QString> parse_vector(const QByteArray &answer)
+{
+    const int end = answer.indexOf("Vector>", answer.indexOf("</def"));
+    QXmlStreamReader xml(answer.left(end + 7));
+    QMap<QString, QString> elements;
+    if (!xml.readNextStartElement())
+        return elements;
+    while (xml.readNextStartElement()) {
+        const QString element = xml.attributes().value(QLatin1String("name")).toString();
+        elements.insert(element,
+                        xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+    }
+    return elements;
 }
 
 } // namespace
@@ -75,6 +93,7 @@ QString IndiServerFixture::start()
         run_tool(QStringLiteral("indi_setprop"),
                  {QStringLiteral("-p"), QString::number(m_port),
                   m_device + QStringLiteral(".CONNECTION.CONNECT=On")});
+        QThread::msleep(100);
     }
     return {};
 }
@@ -90,19 +109,25 @@ void IndiServerFixture::stop()
     }
 }
 
+// Asks the server like any INDI client would and reads the definition back.
 QMap<QString, QString> IndiServerFixture::property(const QString &name) const
 {
-    const QString prefix = m_device + QLatin1Char('.') + name + QLatin1Char('.');
-    const QString output = run_tool(QStringLiteral("indi_getprop"),
-                                    {QStringLiteral("-p"), QString::number(m_port),
-                                     QStringLiteral("-t"), QStringLiteral("2"), prefix + '*'});
-    QMap<QString, QString> elements;
-    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (line.startsWith(prefix) && equals > prefix.size())
-            elements.insert(line.mid(prefix.size(), equals - prefix.size()), line.mid(equals + 1));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write(QStringLiteral("<getProperties version=\"1.7\" device=\"%1\" name=\"%2\"/>\n")
+                     .arg(m_device.toHtmlEscaped(), name)
+                     .toUtf8());
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (!QRegularExpression(QStringLiteral("</def\\w+Vector>")).match(answer).hasMatch() &&
+           timer.elapsed() < 2000) {
+        if (socket.waitForReadyRead(100))
+            answer += socket.readAll();
     }
-    return elements;
+    return parse_vector(answer);
 }
 
 bool IndiServerFixture::waitFor(const QString &property, const QString &element,

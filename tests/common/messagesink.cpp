@@ -18,7 +18,7 @@ MessageSink::MessageSink()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(m_listenFd, 64) != 0 ||
+        ::listen(m_listenFd, 1024) != 0 ||
         ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
         ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
         throw std::runtime_error("MessageSink: cannot listen on 127.0.0.1");

@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "messagesink.h"
 #include "stdoutcapture.h"
 #include "ulvasmountproxy.h"
@@ -25,29 +26,6 @@ QByteArray switchMessage(const QByteArray &device, const QByteArray &property,
         xml += "<oneSwitch name=\"" + s.first + "\">" + s.second + "</oneSwitch>";
     return xml + "</newSwitchVector>\n";
 }
-
-// A TCP port that is bound but never listens, so connecting is refused.
-class ClosedPort
-{
-public:
-    ClosedPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-};
 
 } // namespace
 

@@ -1,0 +1,101 @@
+#include "fakeindiserver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <utility>
+
+FakeIndiServer::FakeIndiServer(QList<Step> script, bool readQuery)
+    : m_script(std::move(script)), m_readQuery(readQuery)
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) ||
+        ::listen(m_listenFd, 4) ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) ||
+        ::pipe2(m_stopPipe, O_CLOEXEC))
+        throw std::runtime_error("FakeIndiServer: cannot listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+FakeIndiServer::~FakeIndiServer()
+{
+    (void)!::write(m_stopPipe[1], "x", 1);
+    m_thread.join();
+    ::close(m_listenFd);
+    ::close(m_stopPipe[0]);
+    ::close(m_stopPipe[1]);
+}
+
+QByteArray FakeIndiServer::query() const
+{
+    return m_done ? m_query : QByteArray();
+}
+
+// True when the test asked the server to stop.
+bool FakeIndiServer::wait_for_stop(int ms)
+{
+    pollfd pfd{m_stopPipe[0], POLLIN, 0};
+    return ::poll(&pfd, 1, ms) > 0;
+}
+
+void FakeIndiServer::serve()
+{
+    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN))
+        return;
+    const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    play(client);
+    ::close(client);
+    m_done = true;
+}
+
+void FakeIndiServer::play(int client)
+{
+    char buffer[4096];
+    if (m_readQuery) {
+        // The query is one line; read it whole before answering.
+        while (!m_query.endsWith('\n')) {
+            const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return;
+            m_query.append(buffer, int(n));
+        }
+    }
+    for (const Step &step : qAsConst(m_script)) {
+        switch (step.kind) {
+        case Step::Send:
+            ::send(client, step.data.constData(), size_t(step.data.size()), MSG_NOSIGNAL);
+            break;
+        case Step::Pause:
+            if (wait_for_stop(step.ms))
+                return;
+            break;
+        case Step::Flood:
+            while (::send(client, step.data.constData(), size_t(step.data.size()), MSG_NOSIGNAL) >
+                   0)
+                m_flooded += step.data.size();
+            return;
+        case Step::Close:
+            return;
+        }
+    }
+    // Keep the connection open, silent, until the client or the test ends it.
+    pollfd fds[2] = {{client, m_readQuery ? short(POLLIN) : short(0), 0},
+                     {m_stopPipe[0], POLLIN, 0}};
+    while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
+        if (::recv(client, buffer, sizeof(buffer), 0) <= 0)
+            return;
+    }
+}

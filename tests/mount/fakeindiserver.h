@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <thread>
+
+// A scripted stand-in for answers a real INDI server never gives: split,
+// broken or endless definitions, silence, and clients it never reads from.
+// Serves one connection.
+class FakeIndiServer final
+{
+public:
+    struct Step
+    {
+        enum Kind { Send, Pause, Flood, Close };
+        Kind kind;
+        QByteArray data;
+        int ms = 0;
+    };
+    static Step send(const QByteArray &data) { return {Step::Send, data, 0}; }
+    static Step pause(int ms) { return {Step::Pause, {}, ms}; }
+    // Sends data again and again until the client goes away.
+    static Step flood(const QByteArray &data) { return {Step::Flood, data, 0}; }
+    static Step close() { return {Step::Close, {}, 0}; }
+
+    // readQuery=false: accepts and never reads anything.
+    explicit FakeIndiServer(QList<Step> script, bool readQuery = true);
+    ~FakeIndiServer();
+    FakeIndiServer(const FakeIndiServer &) = delete;
+    FakeIndiServer &operator=(const FakeIndiServer &) = delete;
+
+    quint16 port() const { return m_port; }
+    QByteArray query() const; // what the client sent, once the session ended
+    qint64 bytesFlooded() const { return m_flooded; }
+
+private:
+    void serve();
+    void play(int client);
+    bool wait_for_stop(int ms);
+
+    QList<Step> m_script;
+    bool m_readQuery;
+    int m_listenFd = -1;
+    int m_stopPipe[2] = {-1, -1};
+    quint16 m_port = 0;
+    QByteArray m_query;
+    std::atomic<qint64> m_flooded{0};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,120 @@
+#include "indiserverfixture.h"
+#include "ulvasmountproxy.h"
+
+#include <QtTest>
+#include <functional>
+
+using Operation = std::function<void(UlvasMountProxy &)>;
+Q_DECLARE_METATYPE(Operation)
+
+// Against the real indiserver and telescope simulator: what the proxy sends
+// must change the simulator's own properties.
+class TestIndiServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void discoveryReadsSimulatorRates();
+    void commandsChangeSimulator_data();
+    void commandsChangeSimulator();
+
+private:
+    IndiServerFixture m_server;
+};
+
+void TestIndiServer::initTestCase()
+{
+    const QString error = m_server.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestIndiServer::discoveryReadsSimulatorRates()
+{
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
+    QElapsedTimer timer;
+    timer.start();
+    proxy.fetch_slew_rates();
+    QVERIFY2(timer.elapsed() < 2500, "the closing tag must end the wait");
+    QCOMPARE(proxy.slew_rate_names, (QStringList{"1x", "2x", "3x", "4x"}));
+    QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
+    const QMap<QString, QString> rates = m_server.property("TELESCOPE_SLEW_RATE");
+    QCOMPARE(rates.value(proxy.slew_rate_names.at(proxy.current_rate_idx)), QStringLiteral("On"));
+}
+
+void TestIndiServer::commandsChangeSimulator_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("west on") << Operation([](UlvasMountProxy &p) { p.move_west(); })
+                             << "TELESCOPE_MOTION_WE"
+                             << "MOTION_WEST"
+                             << "On";
+    QTest::newRow("stop switches west off")
+        << Operation([](UlvasMountProxy &p) { p.stop(); }) << "TELESCOPE_MOTION_WE"
+        << "MOTION_WEST"
+        << "Off";
+    QTest::newRow("north on") << Operation([](UlvasMountProxy &p) { p.move_north(); })
+                              << "TELESCOPE_MOTION_NS"
+                              << "MOTION_NORTH"
+                              << "On";
+    QTest::newRow("stop switches north off")
+        << Operation([](UlvasMountProxy &p) { p.stop(); }) << "TELESCOPE_MOTION_NS"
+        << "MOTION_NORTH"
+        << "Off";
+    QTest::newRow("east on") << Operation([](UlvasMountProxy &p) { p.move_east(); })
+                             << "TELESCOPE_MOTION_WE"
+                             << "MOTION_EAST"
+                             << "On";
+    QTest::newRow("south on") << Operation([](UlvasMountProxy &p) { p.move_south(); })
+                              << "TELESCOPE_MOTION_NS"
+                              << "MOTION_SOUTH"
+                              << "On";
+    QTest::newRow("stop switches both axes off")
+        << Operation([](UlvasMountProxy &p) { p.stop(); }) << "TELESCOPE_MOTION_WE"
+        << "MOTION_EAST"
+        << "Off";
+    QTest::newRow("first tracking toggle switches tracking on")
+        << Operation([](UlvasMountProxy &p) { QVERIFY(p.toggle_tracking()); })
+        << "TELESCOPE_TRACK_STATE"
+        << "TRACK_ON"
+        << "On";
+    QTest::newRow("second tracking toggle switches tracking off")
+        << Operation([](UlvasMountProxy &p) {
+               p.toggle_tracking();
+               QVERIFY(!p.toggle_tracking());
+           })
+        << "TELESCOPE_TRACK_STATE"
+        << "TRACK_OFF"
+        << "On";
+    QTest::newRow("slew rate to the first") << Operation([](UlvasMountProxy &p) {
+        p.fetch_slew_rates();
+        QCOMPARE(p.set_slew_rate(0), std::optional<QString>("Guide"));
+    }) << "TELESCOPE_SLEW_RATE"
+                                            << "1x"
+                                            << "On";
+    QTest::newRow("slew rate past the end selects the last") << Operation([](UlvasMountProxy &p) {
+        p.fetch_slew_rates();
+        QCOMPARE(p.set_slew_rate(7), std::optional<QString>("Max"));
+    }) << "TELESCOPE_SLEW_RATE"
+                                                             << "4x"
+                                                             << "On";
+}
+
+void TestIndiServer::commandsChangeSimulator()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, property);
+    QFETCH(QString, element);
+    QFETCH(QString, value);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
+    operation(proxy);
+    QVERIFY2(m_server.waitFor(property, element, value),
+             qPrintable(property + '.' + element + " is not " + value));
+}
+
+QTEST_GUILESS_MAIN(TestIndiServer)
+#include "tst_indiserver.moc"

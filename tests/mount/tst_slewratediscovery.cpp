@@ -1,0 +1,292 @@
+#include "closedport.h"
+#include "fakeindiserver.h"
+#include "stdoutcapture.h"
+#include "ulvasmountproxy.h"
+
+#include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Script = QList<FakeIndiServer::Step>;
+Q_DECLARE_METATYPE(Script)
+
+namespace {
+
+const QStringList FALLBACK_NAMES{"SLEW_GUIDE", "SLEW_CENTERING", "SLEW_FIND", "SLEW_MAX"};
+const QStringList FALLBACK_LABELS{"1x (Guide)", "2x (Centering)", "3x (Find)", "4x (Max)"};
+
+QByteArray definition(const QByteArray &switches,
+                      const QByteArray &name = "name=\"TELESCOPE_SLEW_RATE\"")
+{
+    return "<defSwitchVector device=\"Skywatcher Alt-Az\" " + name +
+           " label=\"Slew Rate\" group=\"Motion Control\" state=\"Idle\" perm=\"rw\" "
+           "rule=\"OneOfMany\" timeout=\"0\" timestamp=\"2026-12-15T12:00:00\">\n" +
+           switches + "</defSwitchVector>\n";
+}
+
+QByteArray sw(const QByteArray &name, const QByteArray &label, const QByteArray &state)
+{
+    return "    <defSwitch name=\"" + name + "\" label=\"" + label + "\">\n" + state +
+           "\n    </defSwitch>\n";
+}
+
+const QByteArray FOUR_RATES = sw("1x", "Guide", "Off") + sw("2x", "Centering", "Off") +
+                              sw("3x", "Find", "On") + sw("4x", "Max", "Off");
+
+QStringList fallbackLines(quint16 port, const QString &device)
+{
+    return {
+        QStringLiteral("INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."),
+        QStringLiteral("  (szerver: 127.0.0.1:%1, eszköz: '%2' - ellenőrizd, hogy az eszköz "
+                       "csatlakoztatva van-e az Ulvasban!)")
+            .arg(port)
+            .arg(device)};
+}
+
+} // namespace
+
+class TestSlewRateDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAnswer_data();
+    void readsAnswer();
+    void refusedConnectionFallsBackAtOnce();
+    void consoleShowsDeviceNameUnescaped();
+    void sendsExactQuery();
+    void endlessStreamStaysBounded();
+    void commandToServerThatNeverReadsTimesOut();
+    void connectToFullBacklogTimesOut();
+};
+
+void TestSlewRateDiscovery::readsAnswer_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("previousIndex");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("errorLine"); // "-" for no fallback, "" for fallback without error
+
+    using F = FakeIndiServer;
+    const QStringList four{"1x", "2x", "3x", "4x"};
+    const QStringList fourLabels{"Guide", "Centering", "Find", "Max"};
+    const QByteArray def = definition(FOUR_RATES);
+
+    QTest::newRow("whole definition, closing tag ends the wait")
+        << Script{F::send(def)} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("definition in several segments")
+        << Script{F::send(def.left(40)), F::pause(100), F::send(def.mid(40, 200)), F::pause(100),
+                  F::send(def.mid(240))}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("five rates, the third On; missing or empty label gives the name")
+        << Script{F::send(definition(sw("A", "a", "Off") + sw("B", "", "Off") + sw("C", "c", "On") +
+                                     "<defSwitch name=\"D\">Off</defSwitch>" +
+                                     sw("E", "e", "Off")))}
+        << 0 << QStringList{"A", "B", "C", "D", "E"} << QStringList{"a", "B", "c", "D", "e"} << 2
+        << "-";
+    QTest::newRow("no switch On keeps the previous index, clamped")
+        << Script{F::send(definition(sw("A", "a", "Off") + sw("B", "b", "Off")))} << 3
+        << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
+    QTest::newRow("no switch On keeps a fitting previous index")
+        << Script{F::send(definition(sw("A", "a", "Off") + sw("B", "b", "Off")))} << 0
+        << QStringList{"A", "B"} << QStringList{"a", "b"} << 0 << "-";
+    QTest::newRow("On with white space around and in upper case")
+        << Script{F::send(definition(sw("A", "a", " \n\tON \r\n") + sw("B", "b", "off")))} << 1
+        << QStringList{"A", "B"} << QStringList{"a", "b"} << 0 << "-";
+    QTest::newRow("a later On overrides an earlier one")
+        << Script{F::send(definition(sw("A", "a", "On") + sw("B", "b", "On")))} << 0
+        << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
+    QTest::newRow("other children are skipped and not counted")
+        << Script{F::send(
+               definition("<x>On</x>" + sw("A", "a", "Off") + "<y/>" + sw("B", "b", "On")))}
+        << 0 << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
+    QTest::newRow("a switch without a name is left out")
+        << Script{F::send(definition("<defSwitch label=\"x\">On</defSwitch>" + sw("A", "a", "Off") +
+                                     sw("B", "b", "On")))}
+        << 0 << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
+    QTest::newRow("undecodable bytes are dropped")
+        << Script{F::send(definition(sw("A", "G\xffui\xc3\xa9\xe2\x82", "On")))} << 0
+        << QStringList{"A"} << QStringList{"Gui\u00e9"} << 0 << "-";
+    QTest::newRow("other properties before it in the same answer")
+        << Script{F::send("<defNumberVector name=\"X\"><defNumber name=\"a\">1</defNumber>"
+                          "</defNumberVector>" +
+                          def)}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("server closes right after the definition")
+        << Script{F::send(def), F::close()} << 0 << four << fourLabels << 2 << "-";
+
+    QTest::newRow("silence until the limit")
+        << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("another property's definition first ends the wait")
+        << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(5000),
+                  F::send(def)}
+        << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("single-quoted name attribute does not match")
+        << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0
+        << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("definition without switches")
+        << Script{F::send(definition("<x/>"))} << 3 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("server closes without answering")
+        << Script{F::close()} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("malformed XML prints the error")
+        << Script{F::send(definition("<defSwitch name=\"A\">On</defSwitc>"))} << 0 << FALLBACK_NAMES
+        << FALLBACK_LABELS << 1 << "Slew rate lekérdezési hiba: ";
+    QTest::newRow("undefined entity is malformed")
+        << Script{F::send(definition(sw("A", "&bogus;", "On")))} << 0 << FALLBACK_NAMES
+        << FALLBACK_LABELS << 1 << "Slew rate lekérdezési hiba: ";
+}
+
+void TestSlewRateDiscovery::readsAnswer()
+{
+    QFETCH(Script, script);
+    QFETCH(int, previousIndex);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, labels);
+    QFETCH(int, index);
+    QFETCH(QString, errorLine);
+
+    FakeIndiServer server(script);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    proxy.current_rate_idx = previousIndex;
+    QString output;
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates(1.5);
+        output = capture.take();
+    }
+    QCOMPARE(proxy.slew_rate_names, names);
+    QCOMPARE(proxy.slew_rates, labels);
+    QCOMPARE(proxy.current_rate_idx, index);
+
+    QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+    if (errorLine == QLatin1String("-")) {
+        QCOMPARE(lines, QStringList());
+        return;
+    }
+    if (!errorLine.isEmpty()) {
+        QVERIFY(!lines.isEmpty());
+        const QString first = lines.takeFirst();
+        QVERIFY2(first.startsWith(errorLine) && first.size() > errorLine.size(), qPrintable(first));
+    }
+    QCOMPARE(lines, fallbackLines(server.port(), proxy.device_name));
+}
+
+void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
+{
+    ClosedPort closed;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
+    QString output;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates();
+        output = capture.take();
+    }
+    QVERIFY2(timer.elapsed() < 2000, "a refused connection must not wait out the limit");
+    QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
+             QStringList{"Slew rate lekérdezési hiba: Connection refused"} +
+                 fallbackLines(closed.port(), proxy.device_name));
+    QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
+    QCOMPARE(proxy.current_rate_idx, 1);
+}
+
+void TestSlewRateDiscovery::consoleShowsDeviceNameUnescaped()
+{
+    ClosedPort closed;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port(), "a&b<c>\"d'");
+    QString output;
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates();
+        output = capture.take();
+    }
+    QVERIFY(output.endsWith(
+        QStringLiteral(", eszköz: 'a&b<c>\"d'' - ellenőrizd, hogy az eszköz csatlakoztatva van-e "
+                       "az Ulvasban!)\n")));
+}
+
+void TestSlewRateDiscovery::sendsExactQuery()
+{
+    FakeIndiServer server({FakeIndiServer::send(definition(FOUR_RATES))});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), "a&b\"");
+    proxy.fetch_slew_rates(1.0);
+    QTRY_COMPARE(server.query(), QByteArray("<getProperties version=\"1.7\" device='a&amp;b\"' "
+                                            "name=\"TELESCOPE_SLEW_RATE\"/>\n"));
+}
+
+void TestSlewRateDiscovery::endlessStreamStaysBounded()
+{
+    FakeIndiServer server({FakeIndiServer::send("<defSwitchVector name=\"TELESCOPE_SLEW_RATE\">"),
+                           FakeIndiServer::flood(QByteArray(4096, 'x'))});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    QString output;
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates(30.0);
+        output = capture.take();
+    }
+    QVERIFY2(output.startsWith("Slew rate lekérdezési hiba: answer exceeds 1048576 bytes"),
+             qPrintable(output));
+    QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
+}
+
+void TestSlewRateDiscovery::commandToServerThatNeverReadsTimesOut()
+{
+    FakeIndiServer server({}, false);
+    // Large enough to fill both socket buffers, so the send has to wait.
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(),
+                          QString(16 * 1024 * 1024, QLatin1Char('d')));
+    QString output;
+    {
+        StdoutCapture capture;
+        QVERIFY(!proxy.send_indi_command(proxy._switch_xml("P", {{"E", true}})));
+        output = capture.take();
+    }
+    QCOMPARE(output,
+             QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n").arg(server.port()));
+}
+
+// A listener that never accepts and whose queue is full drops new SYNs, so a
+// connect hangs until its own time limit.
+void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    QList<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.append(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.last(), reinterpret_cast<sockaddr *>(&address), length);
+    }
+    QTest::qWait(100);
+
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+    QString output;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        StdoutCapture capture;
+        proxy.move_west();
+        output = capture.take();
+    }
+    const qint64 elapsed = timer.elapsed();
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+    QCOMPARE(output, QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n")
+                         .arg(ntohs(address.sin_port)));
+    QVERIFY2(elapsed >= 900 && elapsed < 10000, qPrintable(QString::number(elapsed)));
+}
+
+QTEST_GUILESS_MAIN(TestSlewRateDiscovery)
+#include "tst_slewratediscovery.moc"
