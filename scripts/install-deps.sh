@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages Mirvalo needs; only what is missing.
+#   scripts/install-deps.sh          to build and run the program
+#   scripts/install-deps.sh test     also what the test suite needs (the VM, the INDI server)
+set -eu
+
+packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libevdev-dev libevdev2
+  indi-bin fonts-dejavu-core"
+if [ "${1:-}" = "test" ]; then
+    packages="$packages qemu-system-x86 busybox-static cpio"
+fi
+
+missing=""
+for package in $packages; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing="$missing $package"
+done
+[ -n "$missing" ] || exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages:$missing" >&2
+    echo "Run this as root (sudo), or install them with: sudo apt-get install$missing" >&2
+    exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing >/dev/null
