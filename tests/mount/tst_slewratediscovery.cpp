@@ -60,6 +60,7 @@ private slots:
     void endlessStreamStaysBounded();
     void commandToServerThatNeverReadsTimesOut();
     void connectToFullBacklogTimesOut();
+    void sendToClosedConnectionFailsQuietly();
 };
 
 void TestSlewRateDiscovery::readsAnswer_data()
@@ -286,6 +287,23 @@ void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
     QCOMPARE(output, QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n")
                          .arg(ntohs(address.sin_port)));
     QVERIFY2(elapsed >= 900 && elapsed < 10000, qPrintable(QString::number(elapsed)));
+}
+
+// The peer is gone before the message is through: the send fails with a
+// console line instead of a SIGPIPE that would end the program.
+void TestSlewRateDiscovery::sendToClosedConnectionFailsQuietly()
+{
+    FakeIndiServer server({FakeIndiServer::close()}, false);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(),
+                          QString(16 * 1024 * 1024, QLatin1Char('d')));
+    QString output;
+    {
+        StdoutCapture capture;
+        QVERIFY(!proxy.send_indi_command(proxy._switch_xml("P", {{"E", true}})));
+        output = capture.take();
+    }
+    const QString prefix = QStringLiteral("INDI Socket hiba (127.0.0.1:%1): ").arg(server.port());
+    QVERIFY2(output.startsWith(prefix) && !output.contains("timed out"), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSlewRateDiscovery)
