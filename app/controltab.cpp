@@ -81,7 +81,8 @@ QWidget *ControlTab::_mouse_group()
 
 QWidget *ControlTab::_status_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("Állapot & Visszajelzés"));
+    // A single "&" would mark a shortcut and not be shown.
+    auto *group = new QGroupBox(QStringLiteral("Állapot && Visszajelzés"));
     auto *layout = new QVBoxLayout(group);
     lbl_direction =
         named(styled_label(QStringLiteral("Irány: ÁLL (Stop)"),

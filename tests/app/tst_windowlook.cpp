@@ -19,6 +19,18 @@
 
 namespace {
 
+// A title as drawn: "&&" shows one "&", a single "&" marks a shortcut and is not shown.
+QString shown(const QString &title)
+{
+    QString text;
+    for (int i = 0; i < title.size(); ++i) {
+        if (title[i] == QLatin1Char('&') && i + 1 < title.size())
+            ++i;
+        text += title[i];
+    }
+    return text;
+}
+
 // One line per widget or layout, indented by depth, in layout order.
 void describe(QLayout *layout, int depth, QStringList &lines);
 
@@ -27,9 +39,9 @@ void describe_widget(QWidget *widget, int depth, QStringList &lines)
     const QString indent(depth * 2, QLatin1Char(' '));
     QString line;
     if (auto *group = qobject_cast<QGroupBox *>(widget))
-        line = QStringLiteral("group \"%1\"").arg(group->title());
+        line = QStringLiteral("group \"%1\"").arg(shown(group->title()));
     else if (auto *button = qobject_cast<QPushButton *>(widget))
-        line = QStringLiteral("button \"%1\"").arg(button->text());
+        line = QStringLiteral("button \"%1\"").arg(shown(button->text()));
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         line = QStringLiteral("edit \"%1\"").arg(edit->text());
     else if (auto *label = qobject_cast<QLabel *>(widget))
