@@ -1,0 +1,359 @@
+// The real window with real kernel input devices (uinput, inside the VM) and the real INDI
+// telescope simulator: choosing the mouse by clicking it, driving the mount with it, stopping,
+// closing, and the hand-over between detection and control.
+#include <QApplication>
+
+#include "blackholeserver.h"
+#include "evdevlibrary.h"
+#include "indiserverfixture.h"
+#include "modalanswerer.h"
+#include "mousecapturethread.h"
+#include "mousedetectthread.h"
+#include "uinputtestmain.h"
+#include "ulvasproxygui.h"
+#include "virtualdevice.h"
+#include "workingdirectory.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString IDLE_TEXT = QStringLiteral("Külső egér kiválasztása");
+const QString DETECTING_TEXT = QStringLiteral("Kattints a kívánt egérrel... (15 mp)");
+
+// Whether some other reader holds the exclusive grab on the node.
+bool grabbed_elsewhere(const QString &node)
+{
+    const int fd = ::open(node.toUtf8().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = ::ioctl(fd, EVIOCGRAB, 1) != 0 && errno == EBUSY;
+    if (!busy)
+        ::ioctl(fd, EVIOCGRAB, 0);
+    ::close(fd);
+    return busy;
+}
+
+bool wait_grabbed(const QString &node, bool grabbed)
+{
+    return QTest::qWaitFor([&] { return grabbed_elsewhere(node) == grabbed; }, 10000);
+}
+
+quint16 closed_port()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class VmWindowTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(EvdevLibrary::load());
+        EVDEV_AVAILABLE = true;
+    }
+    void init()
+    {
+        QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
+        m_dir = std::make_unique<WorkingDirectory>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_window = std::make_unique<UlvasProxyGUI>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_answerer.reset();
+        m_dir.reset();
+        m_mouse.destroy();
+    }
+
+    void testChooseTheMouseAndDriveTheSimulator()
+    {
+        IndiServerFixture server;
+        const QString failure = server.start();
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
+
+        _chooseByClicking(m_mouse);
+        QCOMPARE(m_answerer->boxes.size(), 1);
+        QCOMPARE(m_answerer->boxes[0].title, QStringLiteral("Siker"));
+        QCOMPARE(m_answerer->boxes[0].text,
+                 QStringLiteral("Egér kiválasztva:\n") + m_mouse.devnode());
+        QCOMPARE(m_window->mouse_path, m_mouse.devnode());
+        QCOMPARE(m_window->lbl_mouse_hwid->text(),
+                 QStringLiteral("Kiválasztott eszköz path:\n") + m_mouse.devnode());
+        QCOMPARE(m_dir->configText(), QStringLiteral("[Settings]\ndevice_name = Skywatcher Alt-Az\n"
+                                                     "external_mouse_path = %1\n\n")
+                                          .arg(m_mouse.devnode()));
+
+        m_window->txt_port->setText(QString::number(server.port()));
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Find"));
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+
+        // Left held: west until released.
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: NYUGAT / BALRA"));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ÁLL (Stop)"));
+
+        // Quick second right click, held: south.
+        QCOMPARE(m_mouse.press(BTN_RIGHT), 0);
+        QCOMPARE(m_mouse.release(BTN_RIGHT), 0);
+        QCOMPARE(m_mouse.press(BTN_RIGHT), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_NS", "MOTION_SOUTH", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_NS")));
+        QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: DÉL / LE"));
+        QCOMPARE(server.property("TELESCOPE_MOTION_WE").value("MOTION_EAST"),
+                 QStringLiteral("Off"));
+        QCOMPARE(m_mouse.release(BTN_RIGHT), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_NS", "MOTION_SOUTH", "Off"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_NS")));
+
+        // Wheel click: tracking on.
+        QCOMPARE(m_mouse.press(BTN_MIDDLE), 0);
+        QCOMPARE(m_mouse.release(BTN_MIDDLE), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_TRACK_STATE", "TRACK_ON", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_TRACK_STATE")));
+        QTRY_COMPARE(m_window->lbl_tracking->text(),
+                     QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
+        QCOMPARE(m_window->lbl_tracking->styleSheet(),
+                 QStringLiteral("font-size: 13px; font-weight: bold; color: #a6e3a1;"));
+
+        // Wheel turns step through the simulator's own rates.
+        QCOMPARE(m_mouse.wheel(1), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_SLEW_RATE", "4x", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_SLEW_RATE")));
+        QTRY_COMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Max"));
+        QCOMPARE(m_mouse.wheel(-1), 0);
+        QCOMPARE(m_mouse.wheel(-1), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_SLEW_RATE", "2x", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_SLEW_RATE")));
+        QTRY_COMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Centering"));
+
+        // Esc with the left button held: control stops and the mount does not keep moving.
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_window->control_running());
+        _verifyStoppedLook();
+        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QVERIFY(wait_grabbed(m_mouse.devnode(), false));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+
+        // A second Esc does nothing.
+        MouseCaptureThread *stopped = m_window->mouse_thread;
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(m_window->mouse_thread, stopped);
+        _verifyStoppedLook();
+        QCOMPARE(m_answerer->boxes.size(), 1);
+        // Tracking stays as the proxy believes it, across the stop.
+        QCOMPARE(m_window->lbl_tracking->text(), QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
+    }
+
+    void testCloseWhileControlRunsReleasesTheMouse()
+    {
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(closed_port()));
+        m_window->toggle_proxy();
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
+
+        QVERIFY(m_window->close());
+        QVERIFY(worker && worker->isFinished());
+        QVERIFY(!grabbed_elsewhere(m_mouse.devnode()));
+        QVERIFY(m_answerer->boxes.isEmpty());
+    }
+
+    // The worker is still inside a mount command when the 2000 ms wait ends: the window looks
+    // stopped, the next click stops again, and only after the worker ended does a click start.
+    void testStopWhileWorkerSendsSlowCommand()
+    {
+        BlackHoleServer silent;
+        QVERIFY(silent.port() != 0);
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(silent.port()));
+        m_window->toggle_proxy();
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        MouseCaptureThread *worker = m_window->mouse_thread;
+
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QTest::qWait(200);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        _verifyStoppedLook();
+        QVERIFY2(m_window->control_running(), "the worker should still wait on the network");
+
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QCOMPARE(m_window->mouse_thread, worker);
+        _verifyStoppedLook();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_running(), 10000);
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QVERIFY(m_window->mouse_thread != worker);
+        QVERIFY(m_window->control_running());
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    }
+
+    void testCloseWaitsForWorkerInSlowCommand()
+    {
+        BlackHoleServer silent;
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(silent.port()));
+        m_window->toggle_proxy();
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
+
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QTest::qWait(200);
+        QVERIFY(m_window->close());
+        QVERIFY(worker && worker->isFinished());
+        QVERIFY(!grabbed_elsewhere(m_mouse.devnode()));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    }
+
+    // A detection that was waiting when control started ends during the run: the button comes
+    // back, and a click on it only says that control runs.
+    void testDetectionEndingDuringControl()
+    {
+        VirtualDevice second;
+        QCOMPARE(second.create(VirtualDevice::mouse()), 0);
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(closed_port()));
+
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(!m_window->btn_detect_mouse->isEnabled());
+
+        _clickUntilBox(second);
+        QCOMPARE(m_answerer->boxes[0].title, QStringLiteral("Siker"));
+        QCOMPARE(m_window->mouse_path, second.devnode());
+        QVERIFY(m_window->btn_detect_mouse->isEnabled());
+        QCOMPARE(m_window->btn_detect_mouse->text(), IDLE_TEXT);
+        // The running worker keeps its mouse.
+        QCOMPARE(m_window->mouse_thread->target_device_path, m_mouse.devnode());
+        QVERIFY(m_window->control_running());
+
+        MouseDetectThread *finished = m_window->detect_thread;
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QCOMPARE(m_answerer->boxes.size(), 2);
+        QCOMPARE(m_answerer->boxes[1].title, QStringLiteral("Vezérlés fut"));
+        QCOMPARE(m_answerer->boxes[1].text,
+                 QStringLiteral("Állítsd le a vezérlést (ESC), mielőtt új egeret választanál ki!"));
+        QCOMPARE(m_answerer->boxes[1].icon, QMessageBox::Information);
+        QCOMPARE(m_window->detect_thread, finished);
+    }
+
+    // Control started and stopped during a detection leaves the button enabled while the first
+    // detection still waits; a click replaces that detection with a fresh one.
+    void testNewDetectionReplacesTheWaitingOne()
+    {
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(closed_port()));
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QPointer<MouseDetectThread> first = m_window->detect_thread;
+        m_window->toggle_proxy();
+        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        m_window->toggle_proxy();
+        QVERIFY(m_window->btn_detect_mouse->isEnabled());
+        QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
+        QVERIFY(first && first->isRunning());
+
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QVERIFY(m_window->detect_thread != first.data());
+        QVERIFY(!m_window->btn_detect_mouse->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
+
+        _clickUntilBox(m_mouse);
+        QTest::qWait(500);
+        QCOMPARE(m_answerer->titles(), QStringList({"Siker"}));
+    }
+
+    void testCloseInterruptsDetection()
+    {
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QPointer<MouseDetectThread> detection = m_window->detect_thread;
+        QTest::qWait(300);
+        QVERIFY(m_window->close());
+        QVERIFY(detection && detection->isFinished());
+        QVERIFY(m_answerer->boxes.isEmpty());
+    }
+
+private:
+    // What the simulator and the window show, for a failure message.
+    QString _describe(const IndiServerFixture &server, const QString &property) const
+    {
+        QStringList parts;
+        const QMap<QString, QString> values = server.property(property);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            parts << it.key() + QLatin1Char('=') + it.value();
+        return property + QStringLiteral(": ") + parts.join(QLatin1Char(' ')) +
+               QStringLiteral("; window: ") + m_window->lbl_direction->text() +
+               QStringLiteral("; boxes: ") + m_answerer->titles().join(QLatin1Char(','));
+    }
+
+    // Clicks the device until the running detection reports (it may not have opened it yet).
+    void _clickUntilBox(VirtualDevice &device)
+    {
+        const int before = m_answerer->boxes.size();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                device.press(BTN_LEFT);
+                device.release(BTN_LEFT);
+                return m_answerer->waitForBoxes(before + 1, 300);
+            },
+            15000));
+    }
+
+    void _chooseByClicking(VirtualDevice &device)
+    {
+        QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
+        QVERIFY(!m_window->btn_detect_mouse->isEnabled());
+        QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
+        _clickUntilBox(device);
+        QVERIFY(m_window->btn_detect_mouse->isEnabled());
+        QCOMPARE(m_window->btn_detect_mouse->text(), IDLE_TEXT);
+    }
+
+    void _verifyStoppedLook()
+    {
+        QCOMPARE(m_window->btn_toggle->text(), QStringLiteral("Vezérlés Indítása"));
+        QCOMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: LEÁLLÍTVA"));
+        QVERIFY(m_window->btn_detect_mouse->isEnabled());
+        QVERIFY(m_window->txt_device_name->isEnabled());
+        QVERIFY(m_window->txt_host->isEnabled());
+        QVERIFY(m_window->txt_port->isEnabled());
+    }
+
+    VirtualDevice m_mouse;
+    std::unique_ptr<WorkingDirectory> m_dir;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<UlvasProxyGUI> m_window;
+};
+
+MIRVALO_UINPUT_TEST_GUI_MAIN(VmWindowTest)
+#include "tst_vmwindow.moc"
