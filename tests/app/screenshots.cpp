@@ -1,0 +1,54 @@
+// Writes a PNG of each tab of the main window: screenshot-control.png and screenshot-about.png in
+// the folder given as the first argument. Run it with QT_QPA_PLATFORM=offscreen.
+#include "evdevlibrary.h"
+#include "modalanswerer.h"
+#include "ulvasproxygui.h"
+#include "workingdirectory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
+{
+    auto *tabs = qobject_cast<QTabWidget *>(window.centralWidget());
+    tabs->setCurrentIndex(index);
+    QTest::qWait(200);
+    if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir output(QDir(arguments[1]).absolutePath());
+    EVDEV_AVAILABLE = EvdevLibrary::load();
+
+    // A stored mouse, as after the first choice; the answerer closes a start-up notice.
+    WorkingDirectory settings;
+    settings.writeConfig(QStringLiteral("Skywatcher Alt-Az"), QStringLiteral("/dev/input/event5"));
+    ModalAnswerer answerer;
+    UlvasProxyGUI window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    const bool saved =
+        save_tab(window, 0, output.filePath(QStringLiteral("screenshot-control.png"))) &&
+        save_tab(window, 1, output.filePath(QStringLiteral("screenshot-about.png")));
+    return saved ? 0 : 1;
+}
