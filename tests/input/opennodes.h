@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// How many descriptors of this process refer to the device node: tells a test when a worker
+// thread has opened it, so that the events it writes next are sure to reach that worker.
+int open_count(const QString &node);
+
+// Polls (bounded) until at least count descriptors of this process refer to node.
+bool wait_open_count(const QString &node, int count, int timeoutMs = 5000);

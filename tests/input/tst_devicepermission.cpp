@@ -1,0 +1,91 @@
+#include "uinputtestmain.h"
+#include "virtualdevice.h"
+
+#include <QByteArray>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// Runs the worker probe as uid/gid 65534 without supplementary groups; its signal entries.
+QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {"pipe failed"};
+    const char *argv[] = {INPUT_WORKER_PROBE, mode.constData(), argument.constData(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+            ::_exit(126);
+        ::execv(argv[0], const_cast<char **>(argv));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    QByteArray output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, int(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {QStringLiteral("probe failed with status %1").arg(status)};
+    QStringList entries;
+    for (const QByteArray &entry : output.split('\0'))
+        if (!entry.isEmpty())
+            entries.append(QString::fromUtf8(entry));
+    return entries;
+}
+
+} // namespace
+
+// Device nodes are root-only; the workers run as an ordinary user without the input group.
+class DevicePermissionTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void captureRefusalIsReported();
+    void detectionReportsRefusalWhenNoMouseOpened();
+    void detectionSkipsRefusedNodesWhenAMouseOpened();
+};
+
+void DevicePermissionTest::captureRefusalIsReported()
+{
+    VirtualDevice mouse;
+    QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
+    QCOMPARE(probe_as_nobody("capture", mouse.devnode().toLocal8Bit()),
+             QStringList{"error:Nincs jogosultság az egér kezelésére!\nFuttasd a programot "
+                         "sudo-val, vagy adj jogot az /dev/input/ eseményekhez!"});
+}
+
+void DevicePermissionTest::detectionReportsRefusalWhenNoMouseOpened()
+{
+    VirtualDevice mouse;
+    QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
+    QCOMPARE(probe_as_nobody("detect", "2"),
+             QStringList{
+                 "error:Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!"});
+}
+
+void DevicePermissionTest::detectionSkipsRefusedNodesWhenAMouseOpened()
+{
+    VirtualDevice refused, allowed;
+    QCOMPARE(refused.create(VirtualDevice::mouse()), 0);
+    QCOMPARE(allowed.create(VirtualDevice::mouse()), 0);
+    QCOMPARE(::chmod(allowed.devnode().toLocal8Bit().constData(), 0644), 0);
+    // Watching the one it could open, it waits for a press there until the time is up.
+    QCOMPARE(probe_as_nobody("detect", "1"), QStringList{"timed_out"});
+}
+
+MIRVALO_UINPUT_TEST_MAIN(DevicePermissionTest)
+#include "tst_devicepermission.moc"
