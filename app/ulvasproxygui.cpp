@@ -5,6 +5,7 @@
 #include "controltab.h"
 #include "evdevlibrary.h"
 #include "isroot.h"
+#include "maintabwidget.h"
 #include "mousecapturethread.h"
 #include "mousedetectthread.h"
 #include "startupnotice.h"
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <limits>
 
 namespace {
@@ -56,7 +56,7 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     setFixedSize(480, 640);
     setStyleSheet(window_style_sheet());
 
-    auto *tabs = new QTabWidget(this);
+    auto *tabs = new MainTabWidget(this);
     setCentralWidget(tabs);
     auto *control = new ControlTab(device_name);
     tabs->addTab(control, QStringLiteral("Vezérlés"));

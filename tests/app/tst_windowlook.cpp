@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -133,6 +134,20 @@ private slots:
         QVERIFY(!m_window->menuWidget());
         QVERIFY(!m_window->findChild<QStatusBar *>());
         QVERIFY(!m_window->findChild<QToolBar *>());
+    }
+
+    // The selected tab's title is bold: each tab must have room for it within its padding.
+    void testTabTitlesFitInBold()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QFont bold = tabs->tabBar()->font();
+        bold.setBold(true);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const int needed = QFontMetrics(bold).horizontalAdvance(tabs->tabText(i)) + 2 * 20;
+            QVERIFY2(tabs->tabBar()->tabRect(i).width() >= needed, qPrintable(tabs->tabText(i)));
+        }
     }
 
     void testControlTabHoldsWidgetsInOrder()
