@@ -74,7 +74,8 @@ private slots:
         m_answerer = std::make_unique<ModalAnswerer>();
         m_window = std::make_unique<UlvasProxyGUI>();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
     void cleanup()
     {
@@ -110,32 +111,32 @@ private slots:
 
         // Left held: west until released.
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: NYUGAT / BALRA"));
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ÁLL (Stop)"));
 
         // Quick second right click, held: south.
         QCOMPARE(m_mouse.press(BTN_RIGHT), 0);
         QCOMPARE(m_mouse.release(BTN_RIGHT), 0);
         QCOMPARE(m_mouse.press(BTN_RIGHT), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_NS", "MOTION_SOUTH", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_NS")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_NS", "MOTION_SOUTH", "On"),
+                 qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: DÉL / LE"));
         QCOMPARE(server.property("TELESCOPE_MOTION_WE").value("MOTION_EAST"),
                  QStringLiteral("Off"));
         QCOMPARE(m_mouse.release(BTN_RIGHT), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_NS", "MOTION_SOUTH", "Off"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_NS")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_NS", "MOTION_SOUTH", "Off"),
+                 qPrintable(m_failure));
 
         // Wheel click: tracking on.
         QCOMPARE(m_mouse.press(BTN_MIDDLE), 0);
         QCOMPARE(m_mouse.release(BTN_MIDDLE), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_TRACK_STATE", "TRACK_ON", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_TRACK_STATE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_TRACK_STATE", "TRACK_ON", "On"),
+                 qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_tracking->text(),
                      QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
         QCOMPARE(m_window->lbl_tracking->styleSheet(),
@@ -143,24 +144,27 @@ private slots:
 
         // Wheel turns step through the simulator's own rates.
         QCOMPARE(m_mouse.wheel(1), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_SLEW_RATE", "4x", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_SLEW_RATE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_SLEW_RATE", "4x", "On"), qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Max"));
         QCOMPARE(m_mouse.wheel(-1), 0);
         QCOMPARE(m_mouse.wheel(-1), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_SLEW_RATE", "2x", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_SLEW_RATE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_SLEW_RATE", "2x", "On"), qPrintable(m_failure));
         QTRY_COMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Centering"));
 
         // Esc with the left button held: control stops and the mount does not keep moving.
+        // Well past the double-click time since the last left release, so this press is west.
+        QTest::qWait(500);
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
-        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(m_failure));
+        // Pressed while the start button has the keyboard focus: the button ignores Esc, so it
+        // reaches the window.
+        m_window->btn_toggle->setFocus();
+        QTest::keyClick(m_window->btn_toggle, Qt::Key_Escape);
         QVERIFY(!m_window->control_running());
         _verifyStoppedLook();
-        QVERIFY2(server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
-                 qPrintable(_describe(server, "TELESCOPE_MOTION_WE")));
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(m_failure));
         QVERIFY(wait_grabbed(m_mouse.devnode(), false));
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 
@@ -304,16 +308,22 @@ private slots:
     }
 
 private:
-    // What the simulator and the window show, for a failure message.
-    QString _describe(const IndiServerFixture &server, const QString &property) const
+    // Waits until the simulator shows the value; otherwise m_failure tells what it and the
+    // window show a moment later.
+    bool _waitMount(const IndiServerFixture &server, const QString &property,
+                    const QString &element, const QString &value)
     {
+        if (server.waitFor(property, element, value))
+            return true;
+        QTest::qWait(1000);
         QStringList parts;
         const QMap<QString, QString> values = server.property(property);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             parts << it.key() + QLatin1Char('=') + it.value();
-        return property + QStringLiteral(": ") + parts.join(QLatin1Char(' ')) +
-               QStringLiteral("; window: ") + m_window->lbl_direction->text() +
-               QStringLiteral("; boxes: ") + m_answerer->titles().join(QLatin1Char(','));
+        m_failure = property + QStringLiteral(": ") + parts.join(QLatin1Char(' ')) +
+                    QStringLiteral("; window: ") + m_window->lbl_direction->text() +
+                    QStringLiteral("; boxes: ") + m_answerer->titles().join(QLatin1Char(','));
+        return false;
     }
 
     // Clicks the device until the running detection reports (it may not have opened it yet).
@@ -349,6 +359,7 @@ private:
         QVERIFY(m_window->txt_port->isEnabled());
     }
 
+    QString m_failure;
     VirtualDevice m_mouse;
     std::unique_ptr<WorkingDirectory> m_dir;
     std::unique_ptr<ModalAnswerer> m_answerer;
