@@ -2,7 +2,6 @@
 // what is saved, the discovery and the end of a worker that cannot find its mouse.
 #include "evdevlibrary.h"
 #include "indiserverfixture.h"
-#include "messagesink.h"
 #include "modalanswerer.h"
 #include "mousecapturethread.h"
 #include "ulvasmountproxy.h"
@@ -18,7 +17,10 @@
 #include <QTcpServer>
 #include <QTest>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -221,26 +223,29 @@ private slots:
         QCOMPARE(m_answerer->boxes[1].text, MOUSE_MISSING);
     }
 
-    // The discovery blocks the window; meanwhile the pointer shows that it is busy.
+    // The discovery blocks the window; meanwhile the pointer shows that it is busy. The server
+    // looks at the cursor while it holds the query's connection, when the window's thread waits
+    // for the answer and cannot touch the cursor.
     void testWaitCursorWhileDiscovering()
     {
-        MessageSink silent_server;
-        m_window->mouse_path = GONE_MOUSE;
-        m_window->txt_port->setText(QString::number(silent_server.port()));
-        std::atomic<bool> done{false};
-        std::atomic<int> busy_samples{0};
-        std::thread watcher([&] {
-            while (!done) {
-                const QCursor *cursor = QGuiApplication::overrideCursor();
-                if (cursor && cursor->shape() == Qt::WaitCursor)
-                    ++busy_samples;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        const int listen_fd = int(listener.socketDescriptor());
+        ::fcntl(listen_fd, F_SETFL, ::fcntl(listen_fd, F_GETFL) & ~O_NONBLOCK);
+        std::atomic<int> shape_seen{-1};
+        std::thread server([&] {
+            const int client = ::accept(listen_fd, nullptr, nullptr);
+            char query[512];
+            ::recv(client, query, sizeof query, 0);
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            shape_seen = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+            ::close(client);
         });
+        m_window->mouse_path = GONE_MOUSE;
+        m_window->txt_port->setText(QString::number(listener.serverPort()));
         m_window->toggle_proxy();
-        done = true;
-        watcher.join();
-        QVERIFY(busy_samples > 0);
+        server.join();
+        QCOMPARE(shape_seen.load(), int(Qt::WaitCursor));
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("2x (Centering)"));
         QVERIFY(m_answerer->waitForBoxes(1));
