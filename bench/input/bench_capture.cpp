@@ -4,6 +4,7 @@
 //  2. Idle CPU of a running capture worker on a real (uinput) mouse over 10 s; needs
 //     /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_capture
 #include "evdevlibrary.h"
+#include "loopbacksocket.h"
 #include "messagesink.h"
 #include "mousecapturethread.h"
 #include "ulvasmountproxy.h"
@@ -15,14 +16,12 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <linux/input.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,12 +67,8 @@ std::vector<double> measure(MessageSink &sink, const std::function<void(int)> &s
 
 void posix_send(quint16 port, const QByteArray &bytes)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+    const int fd = connect_loopback(port);
+    if (fd >= 0)
         (void)!::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
     ::close(fd);
 }

@@ -1,16 +1,15 @@
 // Cost of one mount command beside a bare connect/send/close of the same
 // bytes, and of the slew-rate discovery against the live simulator.
 #include "indiserverfixture.h"
+#include "loopbacksocket.h"
 #include "messagesink.h"
 #include "ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -38,12 +37,8 @@ void print_figures(const char *what, std::vector<double> samples)
 
 void plain_send(quint16 port, const QByteArray &bytes)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+    const int fd = connect_loopback(port);
+    if (fd >= 0)
         ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
     ::close(fd);
 }

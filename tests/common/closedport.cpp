@@ -1,23 +1,16 @@
 #include "closedport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "loopbacksocket.h"
+
 #include <unistd.h>
 
 ClosedPort::ClosedPort()
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        m_port = ntohs(address.sin_port);
+    m_fd = bind_loopback(-1, m_port);
 }
 
 ClosedPort::~ClosedPort()
 {
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

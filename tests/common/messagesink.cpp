@@ -1,8 +1,8 @@
 #include "messagesink.h"
 
-#include <arpa/inet.h>
+#include "loopbacksocket.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,17 +12,9 @@
 
 MessageSink::MessageSink()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(m_listenFd, 1024) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-        ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+    m_listenFd = bind_loopback(1024, m_port);
+    if (m_listenFd < 0 || ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
         throw std::runtime_error("MessageSink: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { serve(); });
 }
 

@@ -1,8 +1,8 @@
 #include "fakeindiserver.h"
 
-#include <arpa/inet.h>
+#include "loopbacksocket.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,17 +13,9 @@
 FakeIndiServer::FakeIndiServer(QList<Step> script, bool readQuery)
     : m_script(std::move(script)), m_readQuery(readQuery)
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) ||
-        ::listen(m_listenFd, 4) ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) ||
-        ::pipe2(m_stopPipe, O_CLOEXEC))
+    m_listenFd = bind_loopback(4, m_port);
+    if (m_listenFd < 0 || ::pipe2(m_stopPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("FakeIndiServer: cannot listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { serve(); });
 }
 

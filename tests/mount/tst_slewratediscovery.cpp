@@ -1,13 +1,10 @@
+#include "blackholeserver.h"
 #include "closedport.h"
 #include "fakeindiserver.h"
 #include "stdoutcapture.h"
 #include "ulvasmountproxy.h"
 
 #include <QtTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using Script = QList<FakeIndiServer::Step>;
 Q_DECLARE_METATYPE(Script)
@@ -252,26 +249,13 @@ void TestSlewRateDiscovery::commandToServerThatNeverReadsTimesOut()
              QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n").arg(server.port()));
 }
 
-// A listener that never accepts and whose queue is full drops new SYNs, so a
-// connect hangs until its own time limit.
+// A server whose accept queue is full drops new SYNs, so a connect hangs
+// until its own time limit.
 void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
-    QVERIFY(::listen(listener, 0) == 0);
-    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    QList<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        fillers.append(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        ::connect(fillers.last(), reinterpret_cast<sockaddr *>(&address), length);
-    }
-    QTest::qWait(100);
-
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+    BlackHoleServer server;
+    QVERIFY(server.port() != 0);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     QString output;
     QElapsedTimer timer;
     timer.start();
@@ -281,11 +265,8 @@ void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
         output = capture.take();
     }
     const qint64 elapsed = timer.elapsed();
-    for (int fd : fillers)
-        ::close(fd);
-    ::close(listener);
-    QCOMPARE(output, QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n")
-                         .arg(ntohs(address.sin_port)));
+    QCOMPARE(output,
+             QStringLiteral("INDI Socket hiba (127.0.0.1:%1): timed out\n").arg(server.port()));
     QVERIFY2(elapsed >= 900 && elapsed < 10000, qPrintable(QString::number(elapsed)));
 }
 
