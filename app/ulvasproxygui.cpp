@@ -347,9 +347,8 @@ void UlvasProxyGUI::_retire_worker(QThread *worker)
     if (!worker)
         return;
     worker->requestInterruption();
-    if (!worker->isRunning()) {
-        worker->deleteLater();
-        return;
-    }
+    // Connected before the check, so a thread that ends in between is not missed.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (!worker->isRunning())
+        worker->deleteLater();
 }
