@@ -5,6 +5,7 @@
 #include "mousedetectthread.h"
 #include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
+#include "windowtest.h"
 #include "workingdirectory.h"
 
 #include <QDir>
@@ -20,26 +21,14 @@ const QString DETECTING_TEXT = QStringLiteral("Kattints a kívánt egérrel... (
 
 } // namespace
 
-class MouseSelectionTest final : public QObject
+class MouseSelectionTest final : public WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
-    void init()
-    {
-        m_dir = std::make_unique<WorkingDirectory>();
-        m_dir->writeConfig(QStringLiteral("EQ6 Mount"), QStringLiteral("/dev/input/event3"));
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<UlvasProxyGUI>();
-        m_answerer->boxes.clear();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_answerer.reset();
-        m_dir.reset();
-    }
+    void init() { open_window(QStringLiteral("EQ6 Mount"), QStringLiteral("/dev/input/event3")); }
+    void cleanup() { close_window(); }
 
     void testOutcomes_data()
     {
@@ -164,9 +153,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<WorkingDirectory> m_dir;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<UlvasProxyGUI> m_window;
 };
 
 QTEST_MAIN(MouseSelectionTest)

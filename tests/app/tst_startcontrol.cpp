@@ -1,11 +1,13 @@
 // Starting and stopping control on a machine without input devices: the checks, their order,
 // what is saved, the discovery and the end of a worker that cannot find its mouse.
+#include "closedport.h"
 #include "evdevlibrary.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
 #include "mousecapturethread.h"
 #include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
+#include "windowtest.h"
 #include "workingdirectory.h"
 
 #include <QApplication>
@@ -29,13 +31,6 @@ const QString MOUSE_MISSING =
     QStringLiteral("A kiválasztott egér nem található (/dev/input/event* hiba).\nEllenőrizd a "
                    "csatlakozást!");
 
-quint16 closed_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QString config_for(const QString &device, const QString &mouse)
 {
     return QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n\n")
@@ -44,25 +39,14 @@ QString config_for(const QString &device, const QString &mouse)
 
 } // namespace
 
-class StartControlTest final : public QObject
+class StartControlTest final : public WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
-    void init()
-    {
-        m_dir = std::make_unique<WorkingDirectory>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<UlvasProxyGUI>();
-        m_answerer->boxes.clear();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_answerer.reset();
-        m_dir.reset();
-    }
+    void init() { open_window(); }
+    void cleanup() { close_window(); }
 
     void testFailedCheckStopsTheStart_data()
     {
@@ -164,7 +148,8 @@ private slots:
     void testServerDownFallsBackAndFailedWorkerEndsControl()
     {
         m_window->mouse_path = GONE_MOUSE;
-        m_window->txt_port->setText(QString::number(closed_port()));
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
         m_window->txt_device_name->setText(QStringLiteral(" EQ Mount "));
         m_window->toggle_proxy();
 
@@ -213,7 +198,8 @@ private slots:
     {
         QVERIFY(QDir().mkdir(QStringLiteral("config.ini")));
         m_window->mouse_path = GONE_MOUSE;
-        m_window->txt_port->setText(QString::number(closed_port()));
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
         m_window->toggle_proxy();
         QVERIFY(m_window->mouse_thread);
         QVERIFY(m_answerer->waitForBoxes(2));
@@ -281,10 +267,6 @@ private:
         QVERIFY(!m_window->txt_port->isEnabled());
         QVERIFY(m_window->btn_toggle->isEnabled());
     }
-
-    std::unique_ptr<WorkingDirectory> m_dir;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<UlvasProxyGUI> m_window;
 };
 
 QTEST_MAIN(StartControlTest)

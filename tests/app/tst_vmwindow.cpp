@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "blackholeserver.h"
+#include "closedport.h"
 #include "evdevlibrary.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
@@ -12,6 +13,7 @@
 #include "uinputtestmain.h"
 #include "ulvasproxygui.h"
 #include "virtualdevice.h"
+#include "windowtest.h"
 #include "workingdirectory.h"
 
 #include <QLabel>
@@ -48,16 +50,9 @@ bool wait_grabbed(const QString &node, bool grabbed)
     return QTest::qWaitFor([&] { return grabbed_elsewhere(node) == grabbed; }, 10000);
 }
 
-quint16 closed_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 } // namespace
 
-class VmWindowTest final : public QObject
+class VmWindowTest final : public WindowTest
 {
     Q_OBJECT
 
@@ -70,9 +65,7 @@ private slots:
     void init()
     {
         QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
-        m_dir = std::make_unique<WorkingDirectory>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<UlvasProxyGUI>();
+        open_window();
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -181,7 +174,8 @@ private slots:
     void testCloseWhileControlRunsReleasesTheMouse()
     {
         m_window->mouse_path = m_mouse.devnode();
-        m_window->txt_port->setText(QString::number(closed_port()));
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
         m_window->toggle_proxy();
         QVERIFY(wait_grabbed(m_mouse.devnode(), true));
         QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
@@ -245,7 +239,8 @@ private slots:
         VirtualDevice second;
         QCOMPARE(second.create(VirtualDevice::mouse()), 0);
         m_window->mouse_path = m_mouse.devnode();
-        m_window->txt_port->setText(QString::number(closed_port()));
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
 
         QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
         QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
@@ -277,7 +272,8 @@ private slots:
     void testNewDetectionReplacesTheWaitingOne()
     {
         m_window->mouse_path = m_mouse.devnode();
-        m_window->txt_port->setText(QString::number(closed_port()));
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
         QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
         QPointer<MouseDetectThread> first = m_window->detect_thread;
         m_window->toggle_proxy();
@@ -361,9 +357,6 @@ private:
 
     QString m_failure;
     VirtualDevice m_mouse;
-    std::unique_ptr<WorkingDirectory> m_dir;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<UlvasProxyGUI> m_window;
 };
 
 MIRVALO_UINPUT_TEST_GUI_MAIN(VmWindowTest)

@@ -3,6 +3,7 @@
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
 #include "ulvasproxygui.h"
+#include "windowtest.h"
 #include "workingdirectory.h"
 
 #include <QGroupBox>
@@ -97,24 +98,14 @@ QLabel *label_with_text(QWidget *root, const QString &text)
 
 } // namespace
 
-class WindowLookTest final : public QObject
+class WindowLookTest final : public WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
-    void init()
-    {
-        m_dir = std::make_unique<WorkingDirectory>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<UlvasProxyGUI>();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_answerer.reset();
-        m_dir.reset();
-    }
+    void init() { open_window(); }
+    void cleanup() { close_window(); }
 
     void testFrameIsFixedWithTwoTabsAndNoBars()
     {
@@ -405,9 +396,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<WorkingDirectory> m_dir;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<UlvasProxyGUI> m_window;
 };
 
 QTEST_MAIN(WindowLookTest)

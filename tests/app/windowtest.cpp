@@ -1,0 +1,18 @@
+#include "windowtest.h"
+
+void WindowTest::open_window(const QString &device, const QString &mouse)
+{
+    m_dir = std::make_unique<WorkingDirectory>();
+    if (!device.isEmpty())
+        m_dir->writeConfig(device, mouse);
+    m_answerer = std::make_unique<ModalAnswerer>();
+    m_window = std::make_unique<UlvasProxyGUI>();
+    m_answerer->boxes.clear();
+}
+
+void WindowTest::close_window()
+{
+    m_window.reset();
+    m_answerer.reset();
+    m_dir.reset();
+}

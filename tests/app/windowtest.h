@@ -1,0 +1,25 @@
+#pragma once
+
+#include "modalanswerer.h"
+#include "ulvasproxygui.h"
+#include "workingdirectory.h"
+
+#include <QObject>
+#include <memory>
+
+// Base of the window tests: each test gets a new window in a fresh working
+// folder, with every message box answered.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    // With a device name, config.ini holds it and mouse before the window reads it.
+    // Boxes shown while the window starts are not kept.
+    void open_window(const QString &device = QString(), const QString &mouse = QString());
+    void close_window();
+
+    std::unique_ptr<WorkingDirectory> m_dir;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<UlvasProxyGUI> m_window;
+};
