@@ -17,7 +17,7 @@ port=7624
 device="Skywatcher Alt-Az"
 
 "$here/install-deps.sh"
-"$here/build.sh" "$build"
+"$here/build.sh" "$build" --target mirvalo
 
 server_pid=""
 server_dir=""
