@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -11,6 +12,7 @@ namespace {
 
 const QString SECTION = QStringLiteral("Settings");
 const QString DEFAULT_DEVICE_NAME = QStringLiteral("Skywatcher Alt-Az");
+QString config_folder;
 
 // Line breaks inside a value go out as indented continuation lines, which the
 // reader joins back.
@@ -24,10 +26,21 @@ QString written_value(const QString &value)
 
 } // namespace
 
+void set_config_folder(const QString &folder)
+{
+    config_folder = folder;
+}
+
+QString config_file_path()
+{
+    const QString name = QString::fromLatin1(CONFIG_FILE);
+    return config_folder.isEmpty() ? name : QDir(config_folder).filePath(name);
+}
+
 StoredSettings load_config()
 {
     StoredSettings settings{DEFAULT_DEVICE_NAME, QString()};
-    QFile file(QString::fromLatin1(CONFIG_FILE));
+    QFile file(config_file_path());
     if (!file.open(QIODevice::ReadOnly))
         return settings;
     const IniFile ini = IniFile::parse(file.readAll());
@@ -35,15 +48,21 @@ StoredSettings load_config()
         ini.value(SECTION, QStringLiteral("device_name")).value_or(DEFAULT_DEVICE_NAME);
     settings.external_mouse_path =
         ini.value(SECTION, QStringLiteral("external_mouse_path")).value_or(QString());
+    settings.external_mouse_id =
+        ini.value(SECTION, QStringLiteral("external_mouse_id")).value_or(QString());
     return settings;
 }
 
-bool save_config(const QString &device_name, const QString &mouse_path)
+bool save_config(const QString &device_name, const QString &mouse_path, const QString &mouse_id)
 {
-    const QString text =
-        QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n\n")
-            .arg(written_value(device_name), written_value(mouse_path));
-    QSaveFile file(QString::fromLatin1(CONFIG_FILE));
+    QString text = QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n")
+                       .arg(written_value(device_name), written_value(mouse_path));
+    if (!mouse_id.isEmpty())
+        text += QStringLiteral("external_mouse_id = ") + written_value(mouse_id) + '\n';
+    text += '\n';
+    if (!config_folder.isEmpty() && !QDir().mkpath(config_folder))
+        return false;
+    QSaveFile file(config_file_path());
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(text.toUtf8());

@@ -8,11 +8,20 @@ struct StoredSettings
 {
     QString device_name;
     QString external_mouse_path;
+    // Who the chosen mouse is, as text the input side writes; empty when not known.
+    QString external_mouse_id;
 };
 
-// Reads CONFIG_FILE from the working directory; a missing or unreadable file
-// gives the defaults.
+// The folder that holds CONFIG_FILE; empty, the default, means the working
+// directory. The folder is created on the first save.
+void set_config_folder(const QString &folder);
+// CONFIG_FILE in that folder, or relative to the working directory.
+QString config_file_path();
+
+// Reads config_file_path(); a missing or unreadable file gives the defaults.
 StoredSettings load_config();
 
-// Replaces CONFIG_FILE atomically; false when it could not be written.
-bool save_config(const QString &device_name, const QString &mouse_path);
+// Replaces config_file_path() atomically; false when it could not be written.
+// The mouse's identity goes on a third line, only when there is one.
+bool save_config(const QString &device_name, const QString &mouse_path,
+                 const QString &mouse_id = QString());
