@@ -65,8 +65,22 @@ void EvdevDevice::close()
 
 bool EvdevDevice::reports_key(unsigned int code) const
 {
-    return EvdevLibrary::has_event_type(m_dev, EV_KEY) &&
-           EvdevLibrary::has_event_code(m_dev, EV_KEY, code);
+    return reports(EV_KEY, code);
+}
+
+bool EvdevDevice::reports(unsigned int type, unsigned int code) const
+{
+    return EvdevLibrary::has_event_type(m_dev, type) &&
+           EvdevLibrary::has_event_code(m_dev, type, code);
+}
+
+DeviceIdentity EvdevDevice::identity() const
+{
+    return DeviceIdentity{QByteArray(EvdevLibrary::get_name(m_dev)),
+                          static_cast<quint16>(EvdevLibrary::get_id_bustype(m_dev)),
+                          static_cast<quint16>(EvdevLibrary::get_id_vendor(m_dev)),
+                          static_cast<quint16>(EvdevLibrary::get_id_product(m_dev)),
+                          QByteArray(EvdevLibrary::get_phys(m_dev))};
 }
 
 int EvdevDevice::read_available(QList<InputEvent> &events)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deviceidentity.h"
 #include "inputevent.h"
 
 #include <QList>
@@ -28,6 +29,8 @@ public:
     int fd() const { return m_fd; }
     const QString &path() const { return m_path; }
     bool reports_key(unsigned int code) const;
+    bool reports(unsigned int type, unsigned int code) const;
+    DeviceIdentity identity() const;
 
     // Appends every event that can be read now, in arrival order. After a kernel buffer
     // overflow the state changes that libevdev reconstructs are appended like ordinary events,

@@ -15,10 +15,16 @@ struct EvdevFunctions
     decltype(&libevdev_next_event) next_event = nullptr;
     decltype(&libevdev_has_event_type) has_event_type = nullptr;
     decltype(&libevdev_has_event_code) has_event_code = nullptr;
+    decltype(&libevdev_get_name) get_name = nullptr;
+    decltype(&libevdev_get_phys) get_phys = nullptr;
+    decltype(&libevdev_get_id_bustype) get_id_bustype = nullptr;
+    decltype(&libevdev_get_id_vendor) get_id_vendor = nullptr;
+    decltype(&libevdev_get_id_product) get_id_product = nullptr;
 
     bool complete() const
     {
-        return new_from_fd && free && grab && next_event && has_event_type && has_event_code;
+        return new_from_fd && free && grab && next_event && has_event_type && has_event_code &&
+               get_name && get_phys && get_id_bustype && get_id_vendor && get_id_product;
     }
 };
 
@@ -28,6 +34,11 @@ EvdevFunctions functions;
 template <typename F> void resolve(QLibrary &lib, F &target, const char *symbol)
 {
     target = reinterpret_cast<F>(lib.resolve(symbol));
+}
+
+const char *or_empty(const char *text)
+{
+    return text ? text : "";
 }
 
 void unload()
@@ -54,6 +65,11 @@ bool EvdevLibrary::load(const QString &libraryName)
     resolve(*lib, found.next_event, "libevdev_next_event");
     resolve(*lib, found.has_event_type, "libevdev_has_event_type");
     resolve(*lib, found.has_event_code, "libevdev_has_event_code");
+    resolve(*lib, found.get_name, "libevdev_get_name");
+    resolve(*lib, found.get_phys, "libevdev_get_phys");
+    resolve(*lib, found.get_id_bustype, "libevdev_get_id_bustype");
+    resolve(*lib, found.get_id_vendor, "libevdev_get_id_vendor");
+    resolve(*lib, found.get_id_product, "libevdev_get_id_product");
     if (!found.complete()) {
         lib->unload();
         return false;
@@ -101,4 +117,29 @@ bool EvdevLibrary::has_event_type(const libevdev *dev, unsigned int type)
 bool EvdevLibrary::has_event_code(const libevdev *dev, unsigned int type, unsigned int code)
 {
     return functions.has_event_code(dev, type, code) == 1;
+}
+
+const char *EvdevLibrary::get_name(const libevdev *dev)
+{
+    return or_empty(functions.get_name(dev));
+}
+
+const char *EvdevLibrary::get_phys(const libevdev *dev)
+{
+    return or_empty(functions.get_phys(dev));
+}
+
+int EvdevLibrary::get_id_bustype(const libevdev *dev)
+{
+    return functions.get_id_bustype(dev);
+}
+
+int EvdevLibrary::get_id_vendor(const libevdev *dev)
+{
+    return functions.get_id_vendor(dev);
+}
+
+int EvdevLibrary::get_id_product(const libevdev *dev)
+{
+    return functions.get_id_product(dev);
 }

@@ -25,4 +25,10 @@ public:
     static int next_event(libevdev *dev, unsigned int flags, input_event *ev);
     static bool has_event_type(const libevdev *dev, unsigned int type);
     static bool has_event_code(const libevdev *dev, unsigned int type, unsigned int code);
+    // Never null: a device without a name or physical path gives "".
+    static const char *get_name(const libevdev *dev);
+    static const char *get_phys(const libevdev *dev);
+    static int get_id_bustype(const libevdev *dev);
+    static int get_id_vendor(const libevdev *dev);
+    static int get_id_product(const libevdev *dev);
 };

@@ -1,21 +1,18 @@
 #include "mousedetectthread.h"
 
 #include "evdevdevice.h"
+#include "listeventnodes.h"
 #include "selectdevices.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QStringList>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <linux/input.h>
 
 namespace {
 
 constexpr double WAIT_SECONDS = 0.2;
-const char *const INPUT_DIR = "/dev/input";
 
 const QString NO_MOUSE_MESSAGE = QStringLiteral("Nem található egyetlen egér sem a rendszerben!");
 const QString PERMISSION_MESSAGE =
@@ -25,27 +22,6 @@ const QString ERROR_PREFIX = QStringLiteral("Eszközfelismerési hiba: ");
 bool is_permission_error(int error)
 {
     return error == -EACCES || error == -EPERM;
-}
-
-// event2 before event10. A machine without /dev/input simply has no devices.
-int list_event_nodes(QStringList &paths)
-{
-    DIR *dir = ::opendir(INPUT_DIR);
-    if (!dir)
-        return errno == ENOENT ? 0 : -errno;
-    static const QRegularExpression pattern(QStringLiteral("^event(\\d+)$"));
-    QList<QPair<int, QString>> found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QString::fromLocal8Bit(entry->d_name);
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (match.hasMatch())
-            found.append({match.captured(1).toInt(), name});
-    }
-    ::closedir(dir);
-    std::sort(found.begin(), found.end());
-    for (const auto &node : found)
-        paths.append(QStringLiteral("%1/%2").arg(QLatin1String(INPUT_DIR), node.second));
-    return 0;
 }
 
 } // namespace

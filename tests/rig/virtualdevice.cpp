@@ -73,6 +73,10 @@ int VirtualDevice::create(const Description &description)
         return -ENOMEM;
     libevdev_set_name(dev.get(), description.name.toUtf8().constData());
     libevdev_set_id_bustype(dev.get(), BUS_USB);
+    libevdev_set_id_vendor(dev.get(), description.vendor);
+    libevdev_set_id_product(dev.get(), description.product);
+    if (!description.phys.isEmpty())
+        libevdev_set_phys(dev.get(), description.phys.constData());
     for (const Capability &cap : description.capabilities) {
         if (enable(dev.get(), cap) != 0)
             return -EINVAL;

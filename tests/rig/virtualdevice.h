@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -20,6 +21,10 @@ public:
     {
         QString name;
         QVector<Capability> capabilities; // absolute axes get the range 0..1023
+        // Identity beside the name; the bus is always USB.
+        quint16 vendor = 0;
+        quint16 product = 0;
+        QByteArray phys = {}; // empty: none
     };
 
     // BTN_LEFT/RIGHT/MIDDLE, REL_X/Y and REL_WHEEL.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "deviceidentity.h"
+
+#include <QString>
+#include <optional>
+
+class EvdevDevice;
+
+// Finds the node of the chosen mouse for the capture: the saved node while it still holds that
+// mouse, else the node where the same mouse turned up after its number changed. Nothing that is
+// not a mouse is ever handed out, so a keyboard that took the mouse's number is left alone.
+class MouseLocator final
+{
+public:
+    // open() found no node it may hand out; refusal() says why.
+    static constexpr int REFUSED = 1;
+
+    // Without an identity (settings from before it was kept) only the saved node counts.
+    MouseLocator(QString saved_path, std::optional<DeviceIdentity> identity);
+
+    // 0 with device open on the chosen mouse (device.path() tells which node), -errno when the
+    // saved node exists but could not be opened, or REFUSED with nothing open.
+    int open(EvdevDevice &device);
+    const QString &refusal() const { return m_refusal; }
+
+    // Reports a left button and relative X and Y axes, as a mouse does; a touchpad or a
+    // keyboard does not.
+    static bool is_mouse(const EvdevDevice &device);
+    // The identity of the device at path; nothing when it cannot be opened.
+    static std::optional<DeviceIdentity> identify(const QString &path);
+
+private:
+    // The one node holding the chosen mouse: on its old port if there, else the only one of its
+    // model. Empty when there is none, or more than one and no way to tell them apart.
+    QString _find_elsewhere() const;
+    int _refuse(const QString &message);
+
+    const QString m_saved_path;
+    const std::optional<DeviceIdentity> m_identity;
+    QString m_refusal;
+};
