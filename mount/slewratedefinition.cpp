@@ -1,12 +1,18 @@
 #include "slewratedefinition.h"
 
-#include <QRegularExpression>
+#include "definitionsearch.h"
+
 #include <QXmlStreamReader>
 
 namespace {
 
+const QChar ELLIPSIS(0x2026);
+
+// A NUL is never valid in XML, and Qt would end the text at the first one.
 int sequence_length(uchar lead)
 {
+    if (lead == 0)
+        return 0;
     if (lead < 0x80)
         return 1;
     if (lead >= 0xC2 && lead <= 0xDF)
@@ -57,12 +63,16 @@ QString decode_dropping_invalid(const QByteArray &bytes)
     return QString::fromUtf8(clean);
 }
 
-QString find_definition(const QString &text)
+// Shortened visibly, and never between the two halves of a surrogate pair.
+QString capped_label(const QString &label, int &shortened)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("<defSwitchVector[^>]*name=\"TELESCOPE_SLEW_RATE\".*?</defSwitchVector>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return pattern.match(text).captured(0);
+    if (label.size() <= SlewRateDefinition::MAX_LABEL_LENGTH)
+        return label;
+    ++shortened;
+    int keep = SlewRateDefinition::MAX_LABEL_LENGTH - 1;
+    if (label.at(keep).isLowSurrogate())
+        --keep;
+    return label.left(keep) + ELLIPSIS;
 }
 
 QString xml_error(const QXmlStreamReader &xml)
@@ -72,19 +82,56 @@ QString xml_error(const QXmlStreamReader &xml)
              QString::number(xml.columnNumber()));
 }
 
+// Reads to the end of the current element and returns the text directly
+// inside it. A real definition is two levels deep; a deeply nested answer is
+// refused early instead of making the reader keep every level.
+QString read_element(QXmlStreamReader &xml)
+{
+    constexpr int MAX_DEPTH = 16;
+    QString text;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MAX_DEPTH)
+                xml.raiseError(QStringLiteral("elements nested deeper than %1").arg(MAX_DEPTH));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth == 1)
+                text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 void read_switch(QXmlStreamReader &xml, SlewRateDefinition &definition)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
-    const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+    const QString text = read_element(xml);
     // A switch without a name cannot be selected; leave it out entirely.
     if (!attributes.hasAttribute(QLatin1String("name")))
         return;
-    const QString name = attributes.value(QLatin1String("name")).toString();
-    const QString label = attributes.value(QLatin1String("label")).toString();
+    const QStringRef name = attributes.value(QLatin1String("name"));
+    // The name goes back to the server on every wheel step and cannot be shortened.
+    if (name.size() > SlewRateDefinition::MAX_NAME_LENGTH) {
+        ++definition.long_names;
+        return;
+    }
+    if (definition.names.size() >= SlewRateDefinition::MAX_RATES) {
+        ++definition.extra_rates;
+        return;
+    }
+    const QStringRef label = attributes.value(QLatin1String("label"));
     if (text.trimmed().toLower() == QLatin1String("on"))
         definition.on_index = definition.names.size();
-    definition.names.append(name);
-    definition.labels.append(label.isEmpty() ? name : label);
+    definition.names.append(name.toString());
+    definition.labels.append(
+        capped_label((label.isEmpty() ? name : label).toString(), definition.shortened_labels));
 }
 
 } // namespace
@@ -92,7 +139,8 @@ void read_switch(QXmlStreamReader &xml, SlewRateDefinition &definition)
 SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &error)
 {
     SlewRateDefinition definition;
-    const QString matched = find_definition(decode_dropping_invalid(answer));
+    const QString matched =
+        find_definition(decode_dropping_invalid(answer), QStringLiteral("TELESCOPE_SLEW_RATE"));
     if (matched.isEmpty())
         return definition;
 
@@ -102,7 +150,7 @@ SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &
         if (xml.name() == QLatin1String("defSwitch"))
             read_switch(xml, definition);
         else
-            xml.skipCurrentElement();
+            read_element(xml);
     }
     while (!xml.atEnd())
         xml.readNext();
@@ -111,4 +159,23 @@ SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &
         return {};
     }
     return definition;
+}
+
+QStringList SlewRateDefinition::cap_notices() const
+{
+    QStringList lines;
+    if (shortened_labels > 0)
+        lines.append(QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (%2 db).")
+                         .arg(MAX_LABEL_LENGTH)
+                         .arg(shortened_labels));
+    if (long_names > 0)
+        lines.append(QStringLiteral("Túl hosszú nevű Slew Rate kihagyva (%1 db, legfeljebb %2 "
+                                    "karakter használható).")
+                         .arg(long_names)
+                         .arg(MAX_NAME_LENGTH));
+    if (extra_rates > 0)
+        lines.append(QStringLiteral("Túl sok Slew Rate (%1), csak az első %2 használata.")
+                         .arg(MAX_RATES + extra_rates)
+                         .arg(MAX_RATES));
+    return lines;
 }

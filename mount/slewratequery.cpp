@@ -36,14 +36,16 @@ SlewRateAnswer SlewRateQuery::run(const QString &host, qint64 port, const QByteA
     const auto start = std::chrono::steady_clock::now();
     while (seconds_since(start) < time_limit) {
         const int previousSize = answer.bytes.size();
-        const auto status = socket.receive(answer.bytes, RECEIVE_CHUNK, answer.error);
+        // Never past the cap, so a closing tag beyond it does not count.
+        const int wanted = qMin(RECEIVE_CHUNK, MAX_ANSWER_BYTES - previousSize);
+        const auto status = socket.receive(answer.bytes, wanted, answer.error);
         if (status == OneShotSocket::Received::TimedOut)
             continue;
         if (status != OneShotSocket::Received::Data)
             break;
         if (holds_closing_tag(answer.bytes, previousSize))
             break;
-        if (answer.bytes.size() > MAX_ANSWER_BYTES) {
+        if (answer.bytes.size() >= MAX_ANSWER_BYTES) {
             answer.error = QStringLiteral("answer exceeds %1 bytes without a complete definition")
                                .arg(MAX_ANSWER_BYTES);
             break;

@@ -11,8 +11,8 @@ struct SlewRateAnswer
 
 // Sends the query and collects the answer until the first closing
 // defSwitchVector tag, the server's close, or time_limit seconds (monotonic).
-// The answer is capped at MAX_ANSWER_BYTES so a babbling server cannot grow it
-// without limit.
+// The answer holds at most MAX_ANSWER_BYTES; a definition that does not end
+// within them is an error, so a babbling server cannot grow it without limit.
 class SlewRateQuery final
 {
 public:

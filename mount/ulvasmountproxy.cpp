@@ -131,6 +131,8 @@ void UlvasMountProxy::fetch_slew_rates(double time_limit)
 
     QString error;
     const SlewRateDefinition definition = SlewRateDefinition::parse(answer.bytes, error);
+    for (const QString &line : definition.cap_notices())
+        print_console_line(line);
     if (definition.names.isEmpty())
         return _use_fallback_rates(error);
 

@@ -14,11 +14,11 @@ int indent_of(const QString &line)
     return i;
 }
 
-std::optional<QString> decode_utf8(const QByteArray &bytes)
+std::optional<QString> decode_utf8(const char *bytes, int size)
 {
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    const QString text = utf8->toUnicode(bytes, size, &state);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return std::nullopt;
     return text;
@@ -29,15 +29,22 @@ std::optional<QString> decode_utf8(const QByteArray &bytes)
 IniFile IniFile::parse(const QByteArray &bytes)
 {
     IniFile ini;
-    for (QByteArray raw : bytes.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const auto line = decode_utf8(raw);
+    if (bytes.size() > MAX_FILE_BYTES)
+        return ini;
+    for (int start = 0; start < bytes.size();) {
+        int end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const int length = end - start - (end > start && bytes.at(end - 1) == '\r' ? 1 : 0);
+        const auto line = decode_utf8(bytes.constData() + start, length);
         if (line)
             ini.read_line(*line);
         else
-            ini.m_key.clear();
+            ini.m_continued = nullptr;
+        start = end + 1;
     }
+    ini.m_section = nullptr;
+    ini.m_continued = nullptr;
     return ini;
 }
 
@@ -48,29 +55,28 @@ void IniFile::read_line(const QString &line)
     if (stripped.isEmpty() || stripped.startsWith(QLatin1Char('#')) ||
         stripped.startsWith(QLatin1Char(';'))) {
         if (stripped.isEmpty())
-            m_key.clear();
+            m_continued = nullptr;
         return;
     }
-    if (!m_key.isEmpty() && indent > m_keyIndent) {
-        QString &value = m_sections[m_section][m_key];
-        value += QLatin1Char('\n') + stripped;
+    if (m_continued && indent > m_keyIndent) {
+        m_continued->append(QLatin1Char('\n')).append(stripped);
         return;
     }
-    m_key.clear();
+    m_continued = nullptr;
     const int close = stripped.indexOf(QLatin1Char(']'));
     if (stripped.startsWith(QLatin1Char('[')) && close > 1) {
-        m_section = stripped.mid(1, close - 1);
-        m_sections[m_section];
+        m_section = &m_sections[stripped.mid(1, close - 1)];
         return;
     }
     const int equals = stripped.indexOf(QLatin1Char('='));
     const int colon = stripped.indexOf(QLatin1Char(':'));
     const int split = (equals < 0) ? colon : (colon < 0 ? equals : qMin(equals, colon));
     const QString key = stripped.left(qMax(split, 0)).trimmed().toLower();
-    if (split <= 0 || key.isEmpty() || m_section.isEmpty())
+    if (split <= 0 || key.isEmpty() || !m_section)
         return;
-    m_sections[m_section][key] = stripped.mid(split + 1).trimmed();
-    m_key = key;
+    QString &value = (*m_section)[key];
+    value = stripped.mid(split + 1).trimmed();
+    m_continued = &value;
     m_keyIndent = indent;
 }
 

@@ -2,6 +2,7 @@
 #include "messagesink.h"
 #include "stdoutcapture.h"
 #include "ulvasmountproxy.h"
+#include "xmlattribute.h"
 
 #include <QtTest>
 #include <arpa/inet.h>
@@ -39,6 +40,8 @@ private slots:
     void sendsExactBytes_data();
     void sendsExactBytes();
     void escapesServerElementNames();
+    void everyMessageIsWellFormed_data();
+    void everyMessageIsWellFormed();
     void slewRateSelection_data();
     void slewRateSelection();
     void slewRateWithoutRatesSendsNothing();
@@ -69,6 +72,16 @@ void TestIndiMessages::quotesDeviceAttribute_data()
                                 << "\"\"";
     QTest::newRow("non-ASCII kept") << "Távcső"
                                     << "\"Távcső\"";
+    QTest::newRow("control characters XML forbids are dropped")
+        << QString::fromUtf16(u"a\u0001\u0008b\u000B\u000Cc\u000E\u001F") + QChar(0) + "d"
+        << "\"abcd\"";
+    QTest::newRow("U+FFFE, U+FFFF and lone surrogates are dropped")
+        << QString::fromUtf16(u"a\uFFFEb\uFFFFc") + QChar(0xD800) + "d" + QChar(0xDC00)
+        << "\"abcd\"";
+    QTest::newRow("a surrogate pair is kept")
+        << QString::fromUtf16(u"a\U0001F52D") << QString::fromUtf16(u"\"a\U0001F52D\"");
+    QTest::newRow("DEL and C1 controls are allowed") << "a\u007f\u0085"
+                                                     << "\"a\u007f\u0085\"";
 }
 
 void TestIndiMessages::quotesDeviceAttribute()
@@ -168,6 +181,47 @@ void TestIndiMessages::escapesServerElementNames()
                      "<oneSwitch name='a\"&gt;&lt;evil/&gt;&lt;x y=\"'>On</oneSwitch>"
                      "<oneSwitch name=\"b&amp;c\">Off</oneSwitch></newSwitchVector>");
     QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{expected});
+}
+
+void TestIndiMessages::everyMessageIsWellFormed_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("control characters from config.ini or the field")
+        << QString::fromUtf16(u"Mount\u0001\u0002\u0003\u0004\u0005\u0006\u0007\u0008\u000B"
+                              u"\u000C\u000E\u000F\u0010\u001B\u001F 1")
+        << "Mount 1";
+    QTest::newRow("non-characters and a lone surrogate")
+        << QChar(0xFFFE) + QStringLiteral("Mount") + QChar(0xFFFF) + QChar(0xDBFF) << "Mount";
+    QTest::newRow("everything that needs escaping at once")
+        << QString::fromUtf16(u"a&b<c>\"d'\n\r\t\u0001") << "a&b<c>\"d'\n\r\t";
+}
+
+// Read back by an XML reader, each message parses and carries the name
+// without the characters XML cannot hold.
+void TestIndiMessages::everyMessageIsWellFormed()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, sent);
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port(), device);
+    proxy.slew_rate_names = QStringList{device, QStringLiteral("2x")};
+    proxy.slew_rates = QStringList{QStringLiteral("A"), QStringLiteral("B")};
+    proxy.move_north();
+    proxy.toggle_tracking();
+    proxy.set_slew_rate(0);
+    const QList<QByteArray> messages = sink.waitForMessages(3);
+    QCOMPARE(messages.size(), 3);
+    for (const QByteArray &message : messages) {
+        QXmlStreamReader xml(message);
+        QVERIFY(xml.readNextStartElement());
+        QCOMPARE(xml.attributes().value("device").toString(), sent);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString() + ": " + message));
+    }
+    QVERIFY(messages.last().contains("<oneSwitch name=" + quote_xml_attribute(sent).toUtf8() +
+                                     ">On</oneSwitch>"));
 }
 
 void TestIndiMessages::slewRateSelection_data()

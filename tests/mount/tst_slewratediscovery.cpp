@@ -1,6 +1,9 @@
 #include "blackholeserver.h"
 #include "closedport.h"
+#include "definitionsearch.h"
 #include "fakeindiserver.h"
+#include "slewratedefinition.h"
+#include "slewratequery.h"
 #include "stdoutcapture.h"
 #include "ulvasmountproxy.h"
 
@@ -55,6 +58,12 @@ private slots:
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
     void endlessStreamStaysBounded();
+    void findsDefinitionLikeThePattern_data();
+    void findsDefinitionLikeThePattern();
+    void capsWhatReachesTheWindow_data();
+    void capsWhatReachesTheWindow();
+    void answerCapIsExact_data();
+    void answerCapIsExact();
     void commandToServerThatNeverReadsTimesOut();
     void connectToFullBacklogTimesOut();
     void sendToClosedConnectionFailsQuietly();
@@ -109,6 +118,11 @@ void TestSlewRateDiscovery::readsAnswer_data()
     QTest::newRow("undecodable bytes are dropped")
         << Script{F::send(definition(sw("A", "G\xffui\xc3\xa9\xe2\x82", "On")))} << 0
         << QStringList{"A"} << QStringList{"Gui\u00e9"} << 0 << "-";
+    QTest::newRow("a NUL before the definition is dropped")
+        << Script{F::send(QByteArray(1, '\0') + def)} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("NULs inside the definition are dropped")
+        << Script{F::send(definition(sw("A", QByteArray("G\0ui\0de", 8), "O\0n")))} << 0
+        << QStringList{"A"} << QStringList{"Guide"} << 0 << "-";
     QTest::newRow("other properties before it in the same answer")
         << Script{F::send("<defNumberVector name=\"X\"><defNumber name=\"a\">1</defNumber>"
                           "</defNumberVector>" +
@@ -231,6 +245,154 @@ void TestSlewRateDiscovery::endlessStreamStaysBounded()
     QVERIFY2(output.startsWith("Slew rate lekérdezési hiba: answer exceeds 1048576 bytes"),
              qPrintable(output));
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
+}
+
+void TestSlewRateDiscovery::findsDefinitionLikeThePattern_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString def = QString::fromUtf8(definition(FOUR_RATES));
+    QTest::newRow("plain definition") << def;
+    QTest::newRow("openings without the name first") << "<defSwitchVector <defSwitchVector>" + def;
+    QTest::newRow("name only after the start tag ends")
+        << "<defSwitchVector x=\"1\"><a name=\"TELESCOPE_SLEW_RATE\"/></defSwitchVector>" + def;
+    QTest::newRow("opening inside an opening")
+        << "<defSwitchVector <defSwitchVector "
+           "name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
+    QTest::newRow("no closing tag") << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\">x";
+    QTest::newRow("two definitions: the first") << def + def.toLower() + def;
+    QTest::newRow("name twice in one tag")
+        << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\" name=\"TELESCOPE_SLEW_RATE\">x"
+           "</defSwitchVector>";
+    QTest::newRow("closing tag before the name") << "</defSwitchVector>" + def;
+    QTest::newRow("opening glued to more letters")
+        << "<defSwitchVectorX name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
+    QTest::newRow("line breaks everywhere") << "<defSwitchVector\n\nname=\"TELESCOPE_SLEW_RATE\""
+                                               "\n>\n\n</defSwitchVector\n></defSwitchVector>";
+}
+
+// The one-pass search gives what the pattern it replaces gives.
+void TestSlewRateDiscovery::findsDefinitionLikeThePattern()
+{
+    QFETCH(QString, text);
+    const QRegularExpression pattern(
+        QStringLiteral("<defSwitchVector[^>]*name=\"TELESCOPE_SLEW_RATE\".*?</defSwitchVector>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QCOMPARE(find_definition(text, QStringLiteral("TELESCOPE_SLEW_RATE")),
+             pattern.match(text).captured(0));
+}
+
+void TestSlewRateDiscovery::capsWhatReachesTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("switches");
+    QTest::addColumn<int>("rates");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("lines");
+
+    const int maxLabel = SlewRateDefinition::MAX_LABEL_LENGTH;
+    const QString shortened = QString(maxLabel - 1, 'L') + QChar(0x2026);
+    QTest::newRow("a label at the cap is kept whole")
+        << sw("A", QByteArray(maxLabel, 'L'), "On") << 1 << QString(maxLabel, 'L') << 0
+        << QStringList();
+    QTest::newRow("a 1 MiB label is shortened visibly")
+        << sw("A", QByteArray(1024 * 1024 - 512, 'L'), "On") + sw("B", "b", "Off") << 2 << shortened
+        << 0
+        << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
+                           .arg(maxLabel)};
+    QTest::newRow("a name used as label is shortened too")
+        << sw(QByteArray(maxLabel + 1, 'L'), "", "On") << 1 << shortened << 0
+        << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
+                           .arg(maxLabel)};
+    QTest::newRow("a label is never cut between the halves of a surrogate pair")
+        << sw("A", QByteArray(maxLabel - 2, 'L') + "\xf0\x9f\x94\xadx", "On") << 1
+        << QString(maxLabel - 2, 'L') + QChar(0x2026) << 0
+        << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
+                           .arg(maxLabel)};
+
+    QByteArray manySwitches;
+    for (int i = 0; i < 10000; ++i)
+        manySwitches += "<defSwitch name=\"r" + QByteArray::number(i) + "\">" +
+                        (i == 5000 ? "On" : "Off") + "</defSwitch>";
+    QTest::newRow("10000 switches: the first ones are kept, an On past them is ignored")
+        << manySwitches << SlewRateDefinition::MAX_RATES << "r0" << 1
+        << QStringList{QStringLiteral("Túl sok Slew Rate (10000), csak az első %1 használata.")
+                           .arg(SlewRateDefinition::MAX_RATES)};
+
+    const QByteArray longName(SlewRateDefinition::MAX_NAME_LENGTH + 1, 'N');
+    QTest::newRow("a switch with an overlong name is left out")
+        << sw(longName, "x", "On") + sw("B", "b", "Off") << 1 << "b" << 0
+        << QStringList{QStringLiteral("Túl hosszú nevű Slew Rate kihagyva (1 db, legfeljebb %1 "
+                                      "karakter használható).")
+                           .arg(SlewRateDefinition::MAX_NAME_LENGTH)};
+}
+
+// The caps hold for labels, names and the number of rates, and each cap that
+// changed the list says so on the console.
+void TestSlewRateDiscovery::capsWhatReachesTheWindow()
+{
+    QFETCH(QByteArray, switches);
+    QFETCH(int, rates);
+    QFETCH(QString, firstLabel);
+    QFETCH(int, index);
+    QFETCH(QStringList, lines);
+
+    FakeIndiServer server({FakeIndiServer::send(definition(switches))});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    proxy.current_rate_idx = 1;
+    QString output;
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates(3.0);
+        output = capture.take();
+    }
+    QCOMPARE(proxy.slew_rate_names.size(), rates);
+    QCOMPARE(proxy.slew_rates.size(), rates);
+    QCOMPARE(proxy.slew_rates.first(), firstLabel);
+    QCOMPARE(proxy.current_rate_idx, index);
+    for (const QString &label : qAsConst(proxy.slew_rates))
+        QVERIFY(label.size() <= SlewRateDefinition::MAX_LABEL_LENGTH);
+    QCOMPARE(output.split('\n', Qt::SkipEmptyParts), lines);
+}
+
+void TestSlewRateDiscovery::answerCapIsExact_data()
+{
+    QTest::addColumn<int>("answerSize");
+    QTest::addColumn<bool>("read");
+    const int cap = SlewRateQuery::MAX_ANSWER_BYTES;
+    QTest::newRow("closing tag ends at the cap") << cap << true;
+    QTest::newRow("closing tag ends one byte past the cap") << cap + 1 << false;
+    QTest::newRow("closing tag ends one receive chunk past the cap")
+        << cap + SlewRateQuery::RECEIVE_CHUNK - 1 << false;
+}
+
+// Other properties fill the answer up to the size; the definition comes last.
+void TestSlewRateDiscovery::answerCapIsExact()
+{
+    QFETCH(int, answerSize);
+    QFETCH(bool, read);
+    const QByteArray def = definition(FOUR_RATES).trimmed();
+    const QByteArray open = "<defNumberVector name=\"X\">";
+    const QByteArray close = "</defNumberVector>";
+    const QByteArray answer =
+        open + QByteArray(answerSize - def.size() - open.size() - close.size(), ' ') + close + def;
+    QCOMPARE(answer.size(), answerSize);
+
+    FakeIndiServer server({FakeIndiServer::send(answer)});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    QString output;
+    {
+        StdoutCapture capture;
+        proxy.fetch_slew_rates(10.0);
+        output = capture.take();
+    }
+    if (read) {
+        QCOMPARE(output, QString());
+        QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
+    } else {
+        QVERIFY2(output.startsWith("Slew rate lekérdezési hiba: answer exceeds 1048576 bytes"),
+                 qPrintable(output));
+        QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
+    }
 }
 
 void TestSlewRateDiscovery::commandToServerThatNeverReadsTimesOut()

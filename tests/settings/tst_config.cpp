@@ -1,6 +1,10 @@
 #include "config.h"
+#include "inifile.h"
 
 #include <QtTest>
+#include <memory>
+#include <optional>
+#include <thread>
 
 // Each test runs in a fresh working directory, where config.ini lives.
 class TestConfig : public QObject
@@ -13,6 +17,7 @@ private slots:
     void loadsFile_data();
     void loadsFile();
     void missingFileGivesDefaults();
+    void longKeyWithManyContinuationLinesLoads();
     void unreadableFileGivesDefaults();
     void writesExactForm_data();
     void writesExactForm();
@@ -130,6 +135,12 @@ void TestConfig::loadsFile_data()
     QTest::newRow("UTF-8 value") << QByteArray("[Settings]\ndevice_name = T\xc3\xa1vcs\xc5\x91\n")
                                  << "Távcső"
                                  << "";
+    // Larger files are no settings file of ours.
+    const QByteArray head = "[Settings]\ndevice_name = EQ6\n#";
+    const QByteArray atLimit = head + QByteArray(IniFile::MAX_FILE_BYTES - head.size(), 'x');
+    QTest::newRow("file at the size limit is read") << atLimit << "EQ6"
+                                                    << "";
+    QTest::newRow("file past the size limit gives defaults") << atLimit + "\n" << def << "";
 }
 
 void TestConfig::loadsFile()
@@ -141,6 +152,30 @@ void TestConfig::loadsFile()
     const StoredSettings settings = load_config();
     QCOMPARE(settings.device_name, device);
     QCOMPARE(settings.external_mouse_path, mouse);
+}
+
+// Looking the long key up again for every continuation line took minutes for
+// this file; the bound only catches such a hang, the load itself takes a
+// fraction of a second.
+void TestConfig::longKeyWithManyContinuationLinesLoads()
+{
+    const int size = IniFile::MAX_FILE_BYTES;
+    QByteArray bytes = "[" + QByteArray(size / 4, 's') + "]\n[Settings]\ndevice_name = first\n" +
+                       QByteArray(size / 4, 'k') + " = v\n";
+    const int lines = (size - bytes.size()) / 4;
+    for (int i = 0; i < lines; ++i)
+        bytes += "  c\n";
+    writeFile(bytes);
+
+    auto result = std::make_shared<std::optional<StoredSettings>>();
+    auto done = std::make_shared<QSemaphore>();
+    // Detached: a hang must fail this test, not block the whole run.
+    std::thread([result, done] {
+        *result = load_config();
+        done->release();
+    }).detach();
+    QVERIFY2(done->tryAcquire(1, 60000), "load_config() still busy after a minute");
+    QCOMPARE(result->value().device_name, QStringLiteral("first"));
 }
 
 void TestConfig::missingFileGivesDefaults()

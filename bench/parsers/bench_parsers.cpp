@@ -1,0 +1,138 @@
+// Worst-case cost of the parsers that read what others wrote: the slew-rate
+// definition from a server, config.ini from disk, and the attribute quoting of
+// a device name. Each input is built at three sizes; a linear parser doubles
+// its time from one size to the next, so the last column should stay near 2.
+#include "inifile.h"
+#include "slewratedefinition.h"
+#include "xmlattribute.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int MIB = 1024 * 1024;
+constexpr int RUNS = 3;
+
+using Build = std::function<QByteArray(int size)>;
+using Parse = std::function<void(const QByteArray &)>;
+
+struct Case
+{
+    const char *name;
+    Build build;
+};
+
+// Repeats unit up to size bytes between head and tail.
+QByteArray fill(const QByteArray &head, const QByteArray &unit, const QByteArray &tail, int size)
+{
+    QByteArray bytes = head;
+    bytes.reserve(size + tail.size());
+    while (bytes.size() + unit.size() + tail.size() <= size)
+        bytes += unit;
+    return bytes + tail;
+}
+
+const QByteArray OPEN = "<defSwitchVector device=\"D\" name=\"TELESCOPE_SLEW_RATE\">";
+const QByteArray CLOSE = "</defSwitchVector>";
+
+QByteArray with_long_attribute(const QByteArray &attribute, const QByteArray &filler, int size)
+{
+    const QByteArray tail = "\">On</defSwitch>" + CLOSE;
+    return fill(OPEN + "<defSwitch name=\"A\" " + attribute + "=\"", filler, tail, size);
+}
+
+const std::vector<Case> DEFINITIONS = {
+    {"many switches",
+     [](int size) {
+         return fill(OPEN, "<defSwitch name=\"n\" label=\"l\">Off</defSwitch>", CLOSE, size);
+     }},
+    {"deep nesting",
+     [](int size) {
+         // Opening tags only: the reader gives up at the end, after the whole depth.
+         return fill(OPEN, "<x>", CLOSE, size);
+     }},
+    {"long label", [](int size) { return with_long_attribute("label", "L", size); }},
+    {"long name", [](int size) { return with_long_attribute("name", "N", size); }},
+    {"many entities", [](int size) { return with_long_attribute("label", "&amp;", size); }},
+    {"invalid UTF-8",
+     [](int size) { return fill(OPEN + "<defSwitch name=\"A\">", "\xff\xc3", CLOSE, size); }},
+    {"NUL bytes", [](int size) { return fill(QByteArray(), QByteArray(1, '\0'), OPEN, size); }},
+    {"openings without the name",
+     [](int size) { return fill(QByteArray(), "<defSwitchVector ", CLOSE, size); }},
+    {"openings without a closing tag",
+     [](int size) { return fill(QByteArray(), OPEN, QByteArray(), size); }},
+};
+
+const std::vector<Case> INI_FILES = {
+    {"continuation lines",
+     [](int size) { return fill("[Settings]\ndevice_name = a\n", "  b\n", QByteArray(), size); }},
+    {"long key, continuation lines",
+     [](int size) {
+         return fill("[Settings]\n" + QByteArray(size / 2, 'k') + " = a\n", "  b\n", {}, size);
+     }},
+    {"long section, many keys",
+     [](int size) { return fill("[" + QByteArray(size / 2, 's') + "]\n", "k=v\n", {}, size); }},
+    {"many keys", [](int size) { return fill("[Settings]\n", "k = v\n", QByteArray(), size); }},
+    {"many sections", [](int size) { return fill(QByteArray(), "[s]\n", QByteArray(), size); }},
+    {"one long line", [](int size) { return fill("[Settings]\ndevice_name = ", "x", "\n", size); }},
+    {"invalid UTF-8 lines",
+     [](int size) { return fill("[Settings]\n", "k = \xff\n", QByteArray(), size); }},
+    {"blank lines", [](int size) { return fill("[Settings]\n", "\n", QByteArray(), size); }},
+};
+
+const std::vector<Case> DEVICE_NAMES = {
+    {"escaped characters", [](int size) { return fill(QByteArray(), "&<>\"'\n", {}, size); }},
+    {"forbidden characters", [](int size) { return fill(QByteArray(), "\x01\x1f", {}, size); }},
+    {"plain text", [](int size) { return fill(QByteArray(), "a", {}, size); }},
+};
+
+double median_ms(const Parse &parse, const QByteArray &input)
+{
+    std::vector<double> samples;
+    for (int run = 0; run < RUNS; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        parse(input);
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &parse)
+{
+    std::printf("%s\n", parser);
+    for (const Case &c : cases) {
+        double previous = 0;
+        double last = 0;
+        std::printf("  %-32s", c.name);
+        for (int size : {MIB / 4, MIB / 2, MIB}) {
+            previous = last;
+            last = median_ms(parse, c.build(size));
+            std::printf(" %9.1f ms", last);
+        }
+        std::printf("   x%.1f\n", previous > 0 ? last / previous : 0.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("%-34s %12s %12s %12s   1MiB/512KiB\n", "input", "256 KiB", "512 KiB", "1 MiB");
+    run_cases("SlewRateDefinition::parse", DEFINITIONS, [](const QByteArray &bytes) {
+        QString error;
+        SlewRateDefinition::parse(bytes, error);
+    });
+    run_cases("IniFile::parse", INI_FILES, [](const QByteArray &bytes) { IniFile::parse(bytes); });
+    run_cases("quote_xml_attribute", DEVICE_NAMES,
+              [](const QByteArray &bytes) { quote_xml_attribute(QString::fromUtf8(bytes)); });
+    return 0;
+}
