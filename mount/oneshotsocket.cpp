@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,21 +11,6 @@ namespace {
 QString system_error(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// First IPv4 address of host; the lookup itself is not time-bounded.
-QString resolve_ipv4(const QString &host, sockaddr_in &address)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int rc = getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
-    if (rc != 0)
-        return rc == EAI_SYSTEM ? system_error(errno) : QString::fromLocal8Bit(gai_strerror(rc));
-    std::memcpy(&address, found->ai_addr, sizeof(address));
-    freeaddrinfo(found);
-    return {};
 }
 
 } // namespace
@@ -43,17 +27,9 @@ void OneShotSocket::close()
     m_fd = -1;
 }
 
-QString OneShotSocket::connect_to(const QString &host, qint64 port)
+QString OneShotSocket::connect_to(const sockaddr_in &address)
 {
     close();
-    if (port < 0 || port > 65535)
-        return QStringLiteral("port must be 0-65535");
-    sockaddr_in address{};
-    const QString lookupError = resolve_ipv4(host, address);
-    if (!lookupError.isEmpty())
-        return lookupError;
-    address.sin_port = htons(quint16(port));
-
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return system_error(errno);
@@ -61,7 +37,7 @@ QString OneShotSocket::connect_to(const QString &host, qint64 port)
     if (!error.isEmpty())
         return error;
     // Linux bounds a blocking connect by the send timeout.
-    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
         return errno == EINPROGRESS ? QStringLiteral("timed out") : system_error(errno);
     return {};
 }

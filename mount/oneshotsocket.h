@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <netinet/in.h>
 
 // A blocking IPv4 TCP client for one message or one query. Connect, send and
 // every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
@@ -19,7 +20,7 @@ public:
     OneShotSocket &operator=(const OneShotSocket &) = delete;
 
     // Empty on success.
-    QString connect_to(const QString &host, qint64 port);
+    QString connect_to(const sockaddr_in &address);
     QString send_all(const QByteArray &data);
     // Appends up to max bytes to buffer; error is set when Failed.
     Received receive(QByteArray &buffer, int max, QString &error);

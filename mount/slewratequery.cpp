@@ -22,12 +22,12 @@ bool holds_closing_tag(const QByteArray &buffer, int previousSize)
 
 } // namespace
 
-SlewRateAnswer SlewRateQuery::run(const QString &host, qint64 port, const QByteArray &query,
+SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &query,
                                   double time_limit)
 {
     SlewRateAnswer answer;
     OneShotSocket socket;
-    answer.error = socket.connect_to(host, port);
+    answer.error = socket.connect_to(address);
     if (answer.error.isEmpty())
         answer.error = socket.send_all(query);
     if (!answer.error.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <netinet/in.h>
 
 struct SlewRateAnswer
 {
@@ -19,6 +20,6 @@ public:
     static constexpr int MAX_ANSWER_BYTES = 1024 * 1024;
     static constexpr int RECEIVE_CHUNK = 4096;
 
-    static SlewRateAnswer run(const QString &host, qint64 port, const QByteArray &query,
+    static SlewRateAnswer run(const sockaddr_in &address, const QByteArray &query,
                               double time_limit);
 };

@@ -16,6 +16,18 @@ const QStringList FALLBACK_LABELS = {QStringLiteral("1x (Guide)"), QStringLitera
                                      QStringLiteral("3x (Find)"), QStringLiteral("4x (Max)")};
 constexpr int FALLBACK_INDEX = 1;
 
+const QString NORTH_SOUTH = QStringLiteral("TELESCOPE_MOTION_NS");
+const QString WEST_EAST = QStringLiteral("TELESCOPE_MOTION_WE");
+const SwitchStates STOP_NORTH_SOUTH = {{QStringLiteral("MOTION_NORTH"), false},
+                                       {QStringLiteral("MOTION_SOUTH"), false}};
+const SwitchStates STOP_WEST_EAST = {{QStringLiteral("MOTION_WEST"), false},
+                                     {QStringLiteral("MOTION_EAST"), false}};
+
+const QString &property_of(MotionGuard::Axis axis)
+{
+    return axis == MotionGuard::Axis::NorthSouth ? NORTH_SOUTH : WEST_EAST;
+}
+
 } // namespace
 
 UlvasMountProxy::UlvasMountProxy(QString indi_host, qint64 indi_port, QString device_name)
@@ -47,10 +59,16 @@ QString UlvasMountProxy::_get_properties_xml() const
         .arg(_dev());
 }
 
-bool UlvasMountProxy::send_indi_command(const QString &message) const
+bool UlvasMountProxy::send_indi_command(const QString &message)
 {
+    QString error = _resolve_server();
     OneShotSocket socket;
-    QString error = socket.connect_to(indi_host, indi_port);
+    if (error.isEmpty()) {
+        error = socket.connect_to(m_server.address());
+        // The name is looked up again for the next command: the server may have moved.
+        if (!error.isEmpty())
+            m_server.invalidate();
+    }
     if (error.isEmpty())
         error = socket.send_all(message.toUtf8());
     socket.close();
@@ -61,43 +79,68 @@ bool UlvasMountProxy::send_indi_command(const QString &message) const
     return false;
 }
 
-void UlvasMountProxy::_send_motion(const QString &property, const QString &on, const QString &off)
+QString UlvasMountProxy::_resolve_server()
 {
-    send_indi_command(_switch_xml(property, {{on, true}, {off, false}}));
+    if (!m_server.holds(indi_host, indi_port)) {
+        const QString error = m_server.resolve(indi_host, indi_port);
+        if (!error.isEmpty())
+            return error;
+        m_armed_device.clear();
+    }
+    if (m_armed_device != device_name || !motion.armed()) {
+        motion.arm(m_server.address(), _switch_xml(NORTH_SOUTH, STOP_NORTH_SOUTH).toUtf8(),
+                   _switch_xml(WEST_EAST, STOP_WEST_EAST).toUtf8());
+        m_armed_device = device_name;
+    }
+    return {};
+}
+
+void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, const QString &off)
+{
+    // In effect from before the send: a crash halfway must still stop this axis. A stop of this
+    // axis still waiting to be retried is dropped by this: it must never undo the new move.
+    motion.set_state(axis, MotionGuard::State::Moving);
+    send_indi_command(_switch_xml(property_of(axis), {{on, true}, {off, false}}));
 }
 
 void UlvasMountProxy::move_north()
 {
-    _send_motion(QStringLiteral("TELESCOPE_MOTION_NS"), QStringLiteral("MOTION_NORTH"),
+    _send_motion(MotionGuard::Axis::NorthSouth, QStringLiteral("MOTION_NORTH"),
                  QStringLiteral("MOTION_SOUTH"));
 }
 
 void UlvasMountProxy::move_south()
 {
-    _send_motion(QStringLiteral("TELESCOPE_MOTION_NS"), QStringLiteral("MOTION_SOUTH"),
+    _send_motion(MotionGuard::Axis::NorthSouth, QStringLiteral("MOTION_SOUTH"),
                  QStringLiteral("MOTION_NORTH"));
 }
 
 void UlvasMountProxy::move_east()
 {
-    _send_motion(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_EAST"),
+    _send_motion(MotionGuard::Axis::WestEast, QStringLiteral("MOTION_EAST"),
                  QStringLiteral("MOTION_WEST"));
 }
 
 void UlvasMountProxy::move_west()
 {
-    _send_motion(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_WEST"),
+    _send_motion(MotionGuard::Axis::WestEast, QStringLiteral("MOTION_WEST"),
                  QStringLiteral("MOTION_EAST"));
 }
 
 void UlvasMountProxy::stop()
 {
-    send_indi_command(_switch_xml(
-        QStringLiteral("TELESCOPE_MOTION_NS"),
-        {{QStringLiteral("MOTION_NORTH"), false}, {QStringLiteral("MOTION_SOUTH"), false}}));
-    send_indi_command(_switch_xml(
-        QStringLiteral("TELESCOPE_MOTION_WE"),
-        {{QStringLiteral("MOTION_WEST"), false}, {QStringLiteral("MOTION_EAST"), false}}));
+    // Both messages go out even when the first fails; a failed one is retried later.
+    _send_stop(MotionGuard::Axis::NorthSouth);
+    _send_stop(MotionGuard::Axis::WestEast);
+}
+
+bool UlvasMountProxy::_send_stop(MotionGuard::Axis axis)
+{
+    const bool sent = send_indi_command(_switch_xml(
+        property_of(axis),
+        axis == MotionGuard::Axis::NorthSouth ? STOP_NORTH_SOUTH : STOP_WEST_EAST));
+    motion.set_state(axis, sent ? MotionGuard::State::Idle : MotionGuard::State::StopPending);
+    return sent;
 }
 
 bool UlvasMountProxy::toggle_tracking()
@@ -124,8 +167,13 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
 
 void UlvasMountProxy::fetch_slew_rates(double time_limit)
 {
+    // Each start of control looks the name up afresh; the commands then reuse the address.
+    m_server.invalidate();
+    const QString lookup_error = _resolve_server();
+    if (!lookup_error.isEmpty())
+        return _use_fallback_rates(lookup_error);
     const SlewRateAnswer answer =
-        SlewRateQuery::run(indi_host, indi_port, _get_properties_xml().toUtf8(), time_limit);
+        SlewRateQuery::run(m_server.address(), _get_properties_xml().toUtf8(), time_limit);
     if (!answer.error.isEmpty())
         return _use_fallback_rates(answer.error);
 

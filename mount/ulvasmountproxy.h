@@ -1,5 +1,8 @@
 #pragma once
 
+#include "motionguard.h"
+#include "serveraddress.h"
+#include "stopretrier.h"
 #include "switchstate.h"
 
 #include <QString>
@@ -22,12 +25,15 @@ public:
     QStringList slew_rate_names;
     QStringList slew_rates;
     int current_rate_idx = 0;
+    // What our commands have set moving, and the stops still to be delivered.
+    MotionGuard motion;
+    StopRetrier stop_retrier{motion};
 
     // Device name escaped and quoted as an XML attribute value.
     QString _dev() const;
     QString _switch_xml(const QString &property, const SwitchStates &states) const;
     QString _get_properties_xml() const;
-    bool send_indi_command(const QString &message) const;
+    bool send_indi_command(const QString &message);
 
     void move_north();
     void move_south();
@@ -39,6 +45,13 @@ public:
     void fetch_slew_rates(double time_limit = 3.0);
 
 private:
-    void _send_motion(const QString &property, const QString &on, const QString &off);
+    void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
+    bool _send_stop(MotionGuard::Axis axis);
+    // The server's address for this host and port, looked up at most once until a connection
+    // fails; also keeps the motion guard ready with it. Empty on success.
+    QString _resolve_server();
     void _use_fallback_rates(const QString &error);
+
+    ServerAddress m_server;
+    QString m_armed_device;
 };

@@ -1,0 +1,131 @@
+#include "stopretrier.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int milliseconds_until(Clock::time_point when)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return int(qBound<qint64>(0, left, 60 * 1000));
+}
+
+bool writable_now(int fd)
+{
+    pollfd polled{fd, POLLOUT, 0};
+    return ::poll(&polled, 1, 0) > 0;
+}
+
+bool connected(int fd)
+{
+    int error = 0;
+    socklen_t length = sizeof(error);
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+bool send_whole(int fd, const QByteArray &message)
+{
+    // A stop message is far smaller than a fresh socket's send buffer.
+    const ssize_t n =
+        ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n == message.size();
+}
+
+} // namespace
+
+StopRetrier::StopRetrier(MotionGuard &guard) : m_guard(guard) {}
+
+StopRetrier::~StopRetrier()
+{
+    close();
+}
+
+void StopRetrier::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+int StopRetrier::timeout_ms() const
+{
+    if (!pending())
+        return -1;
+    return milliseconds_until(m_fd >= 0 ? m_deadline : m_next_attempt);
+}
+
+bool StopRetrier::advance()
+{
+    bool delivered = false;
+    const Clock::time_point now = Clock::now();
+    if (m_fd >= 0) {
+        if (writable_now(m_fd))
+            delivered = _complete_attempt();
+        else if (now >= m_deadline)
+            close(); // like a lost SYN: try again with a fresh connection at once
+        else
+            return false;
+    }
+    if (m_fd < 0 && pending() && Clock::now() >= m_next_attempt)
+        _start_attempt(Clock::now());
+    return delivered;
+}
+
+bool StopRetrier::_complete_attempt()
+{
+    const bool still_wanted = m_guard.state(m_axis) == MotionGuard::State::StopPending;
+    const bool sent =
+        still_wanted && connected(m_fd) && send_whole(m_fd, m_guard.stop_message(m_axis));
+    close();
+    if (sent)
+        m_guard.set_state(m_axis, MotionGuard::State::Idle);
+    else if (still_wanted)
+        m_next_attempt = Clock::now() + std::chrono::milliseconds(RETRY_PAUSE_MS);
+    return sent;
+}
+
+void StopRetrier::_start_attempt(Clock::time_point now)
+{
+    if (!m_guard.armed()) {
+        // Nowhere to send it yet; the next command that reaches the server arms the guard.
+        m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
+        return;
+    }
+    m_axis = m_guard.state(MotionGuard::Axis::NorthSouth) == MotionGuard::State::StopPending
+                 ? MotionGuard::Axis::NorthSouth
+                 : MotionGuard::Axis::WestEast;
+    m_deadline = now + std::chrono::milliseconds(ATTEMPT_TIMEOUT_MS);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) {
+        m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
+        return;
+    }
+    const sockaddr_in address = m_guard.address();
+    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 &&
+        errno != EINPROGRESS) {
+        close();
+        m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
+    }
+}
+
+bool StopRetrier::finish(double seconds)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds));
+    while (pending() && Clock::now() < end) {
+        const int wait = qMin(timeout_ms(), milliseconds_until(end));
+        pollfd polled{m_fd, POLLOUT, 0};
+        if (m_fd >= 0)
+            ::poll(&polled, 1, wait);
+        else if (wait > 0)
+            ::poll(nullptr, 0, wait);
+        advance();
+    }
+    close();
+    return !pending();
+}
