@@ -1,29 +1,33 @@
 #include "mousecapturethread.h"
 
 #include "evdevdevice.h"
-#include "selectdevices.h"
+#include "mouselocator.h"
 
 #include "ulvasmountproxy.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <linux/input.h>
 #include <optional>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr double WAIT_SECONDS = 0.1;
 constexpr unsigned long STOP_WAIT_MS = 2000;
 
-const QString NOT_FOUND_MESSAGE = QStringLiteral(
-    "A kiválasztott egér nem található (/dev/input/event* hiba).\nEllenőrizd a csatlakozást!");
-const QString PERMISSION_MESSAGE =
-    QStringLiteral("Nincs jogosultság az egér kezelésére!\nFuttasd a programot sudo-val, vagy "
-                   "adj jogot az /dev/input/ eseményekhez!");
-const QString ERROR_PREFIX = QStringLiteral("evdev hiba: ");
+// The messages are translated when emitted, once the window has chosen its language.
+const char *const PERMISSION_MESSAGE =
+    QT_TRANSLATE_NOOP("MouseCaptureThread",
+                      "Nincs jogosultság az egér kezelésére!\nFuttasd a programot sudo-val, vagy "
+                      "adj jogot az /dev/input/ eseményekhez!");
+const char *const ERROR_PREFIX = QT_TRANSLATE_NOOP("MouseCaptureThread", "evdev hiba: ");
 
 double monotonic_seconds()
 {
@@ -31,25 +35,31 @@ double monotonic_seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Only a path that is surely absent counts as missing; anything else is left to open().
-bool path_missing(const QString &path)
-{
-    struct stat st;
-    return ::stat(path.toLocal8Bit().constData(), &st) != 0 &&
-           (errno == ENOENT || errno == ENOTDIR);
-}
-
 bool is_permission_error(int error)
 {
     return error == -EACCES || error == -EPERM;
 }
 
+// The window's thread handles the signals that ask the program to end; here they would only cut
+// a mount command's connect short.
+void block_termination_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 } // namespace
 
-MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_path, QObject *parent)
+MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
+                                       std::optional<DeviceIdentity> identity, QObject *parent)
     : QThread(parent), proxy(proxy), target_device_path(std::move(device_path)),
+      target_identity(std::move(identity)),
       last_left_release(-std::numeric_limits<double>::infinity()),
-      last_right_release(-std::numeric_limits<double>::infinity()), clock(monotonic_seconds)
+      last_right_release(-std::numeric_limits<double>::infinity()), clock(monotonic_seconds),
+      wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -57,45 +67,85 @@ MouseCaptureThread::~MouseCaptureThread()
 {
     running = false;
     requestInterruption();
+    _wake();
     wait();
+    if (wake_fd >= 0)
+        ::close(wake_fd);
+}
+
+QString MouseCaptureThread::stop_pending_text()
+{
+    return tr("STOP ÚJRAKÜLDÉSE… MÉG MOZOGHAT!");
+}
+
+QString MouseCaptureThread::stop_undelivered_text()
+{
+    return tr("A STOP NEM ÉRT CÉLBA! MOZOGHAT!");
 }
 
 bool MouseCaptureThread::stop_thread()
 {
     running = false;
     requestInterruption();
+    _wake();
     return wait(STOP_WAIT_MS);
+}
+
+void MouseCaptureThread::_wake()
+{
+    const quint64 one = 1;
+    if (wake_fd >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(wake_fd, &one, sizeof(one));
 }
 
 void MouseCaptureThread::run()
 {
-    if (path_missing(target_device_path)) {
-        emit error_signal(NOT_FOUND_MESSAGE);
+    EvdevDevice device;
+    MouseLocator locator(target_device_path, target_identity);
+    int rc = locator.open(device);
+    if (rc == MouseLocator::REFUSED) {
+        emit error_signal(locator.refusal());
         return;
     }
-    EvdevDevice device;
-    int rc = device.open(target_device_path);
+    if (rc == 0 && device.path() != target_device_path)
+        emit device_relocated(device.path());
     if (rc == 0)
         rc = device.grab();
     if (rc == 0)
         rc = _capture(device);
-    // Motion switches are latched on the mount: never leave it moving behind us.
-    if (motion_active) {
-        proxy.stop();
-        motion_active = false;
-    }
+    _stop_leftover_motion();
     if (rc < 0)
         _report_failure(rc);
     device.close();
+    // The mouse is free again; a stop the link swallowed still gets a few more tries.
+    if (proxy.motion.stop_pending())
+        proxy.stop_retrier.finish(FINAL_STOP_SECONDS);
+}
+
+void MouseCaptureThread::_stop_leftover_motion()
+{
+    // Motion switches are latched on the mount: never leave it moving behind us.
+    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+        if (proxy.motion.state(axis) == MotionGuard::State::Moving) {
+            proxy.stop();
+            return;
+        }
+    }
 }
 
 int MouseCaptureThread::_capture(EvdevDevice &device)
 {
+    block_termination_signals();
     while (running) {
-        const QList<int> readable = select_devices({device.fd()}, WAIT_SECONDS);
+        bool readable = false;
+        const int wait_rc = _wait(device, readable);
+        if (wait_rc < 0)
+            return wait_rc;
         if (!running)
             break;
-        if (readable.isEmpty())
+        if (proxy.motion.stop_pending())
+            _retry_stop();
+        if (!readable)
             continue;
         QList<InputEvent> events;
         const int rc = device.read_available(events);
@@ -107,12 +157,31 @@ int MouseCaptureThread::_capture(EvdevDevice &device)
     return 0;
 }
 
+int MouseCaptureThread::_wait(const EvdevDevice &device, bool &readable)
+{
+    // poll() skips the entry of a retry that has no connection in progress (fd -1).
+    std::array<pollfd, 3> polled{
+        {{device.fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}, {proxy.stop_retrier.fd(), POLLOUT, 0}}};
+    const int n = ::poll(polled.data(), polled.size(), proxy.stop_retrier.timeout_ms());
+    if (n < 0 && errno != EINTR)
+        return -errno;
+    // A device that has gone away (hang-up or error) counts as readable: the read says why.
+    readable = n > 0 && polled[0].revents != 0;
+    return 0;
+}
+
+void MouseCaptureThread::_retry_stop()
+{
+    if (proxy.stop_retrier.advance() && !proxy.motion.in_motion())
+        emit direction_changed(tr("ÁLL (Stop)"));
+}
+
 void MouseCaptureThread::_report_failure(int error)
 {
     if (is_permission_error(error))
-        emit error_signal(PERMISSION_MESSAGE);
+        emit error_signal(tr(PERMISSION_MESSAGE));
     else if (running)
-        emit error_signal(ERROR_PREFIX + QString::fromLocal8Bit(std::strerror(-error)));
+        emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
 }
 
 void MouseCaptureThread::_handle_event(const InputEvent &event)
@@ -141,13 +210,13 @@ void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)
     } else if (value == 1) {
         const bool twice = now - last_release < DOUBLE_CLICK_TIMEOUT;
         if (left && twice)
-            _move(&UlvasMountProxy::move_north, QStringLiteral("ÉSZAK / FEL"));
+            _move(&UlvasMountProxy::move_north, tr("ÉSZAK / FEL"));
         else if (left)
-            _move(&UlvasMountProxy::move_west, QStringLiteral("NYUGAT / BALRA"));
+            _move(&UlvasMountProxy::move_west, tr("NYUGAT / BALRA"));
         else if (twice)
-            _move(&UlvasMountProxy::move_south, QStringLiteral("DÉL / LE"));
+            _move(&UlvasMountProxy::move_south, tr("DÉL / LE"));
         else
-            _move(&UlvasMountProxy::move_east, QStringLiteral("KELET / JOBBRA"));
+            _move(&UlvasMountProxy::move_east, tr("KELET / JOBBRA"));
     }
 }
 
@@ -162,13 +231,11 @@ void MouseCaptureThread::_handle_wheel(qint32 value)
 void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), const QString &text)
 {
     (proxy.*move)();
-    motion_active = true;
     emit direction_changed(text);
 }
 
 void MouseCaptureThread::_stop()
 {
     proxy.stop();
-    motion_active = false;
-    emit direction_changed(QStringLiteral("ÁLL (Stop)"));
+    emit direction_changed(proxy.motion.stop_pending() ? stop_pending_text() : tr("ÁLL (Stop)"));
 }

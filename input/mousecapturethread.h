@@ -1,11 +1,13 @@
 #pragma once
 
+#include "deviceidentity.h"
 #include "inputevent.h"
 
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class EvdevDevice;
 class UlvasMountProxy;
@@ -18,19 +20,31 @@ class MouseCaptureThread final : public QThread
     Q_DISABLE_COPY_MOVE(MouseCaptureThread)
 
 public:
-    MouseCaptureThread(UlvasMountProxy &proxy, QString device_path, QObject *parent = nullptr);
+    // With the mouse's identity, a node that no longer holds it is looked for elsewhere.
+    MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
+                       std::optional<DeviceIdentity> identity = std::nullopt,
+                       QObject *parent = nullptr);
     // Stops a running body and waits for it to end, however long its last mount command takes.
     ~MouseCaptureThread() override;
 
     UlvasMountProxy &proxy;
     const QString target_device_path;
+    const std::optional<DeviceIdentity> target_identity;
     std::atomic<bool> running{true};
     const double DOUBLE_CLICK_TIMEOUT = 0.35;
     // Release times start infinitely far back, so a first press is never a double click.
     double last_left_release;
     double last_right_release;
 
-    // Clears running, requests interruption, waits up to 2000 ms; true if the body ended.
+    // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
+    static constexpr double FINAL_STOP_SECONDS = 3.0;
+    // Shown instead of the stop text while a stop has not reached the server yet.
+    static QString stop_pending_text();
+    // Shown when control ended with a stop that never reached the server.
+    static QString stop_undelivered_text();
+
+    // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
+    // body ended.
     bool stop_thread();
     // Maps one event to proxy calls and signals.
     void _handle_event(const InputEvent &event);
@@ -42,18 +56,26 @@ signals:
     void slew_rate_changed(const QString &label);
     void tracking_changed(bool state);
     void error_signal(const QString &message);
+    // The chosen mouse was found at another node than target_device_path, and grabbed there.
+    void device_relocated(const QString &device_path);
 
 protected:
     void run() override;
 
 private:
     int _capture(EvdevDevice &device);
+    // Sleeps until the device can be read, a stop request wakes it, or a pending stop needs a
+    // retry; -errno when waiting failed. No timer: an idle worker does not wake at all.
+    int _wait(const EvdevDevice &device, bool &readable);
+    void _retry_stop();
+    void _wake();
+    void _stop_leftover_motion();
     void _report_failure(int error);
     void _handle_button(quint16 code, qint32 value, double now);
     void _handle_wheel(qint32 value);
     void _move(void (UlvasMountProxy::*move)(), const QString &text);
     void _stop();
 
-    // A move was sent and no stop since: the mount is still moving because of us.
-    bool motion_active = false;
+    // Written by stop_thread() to end the wait at once.
+    int wake_fd = -1;
 };

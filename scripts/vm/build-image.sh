@@ -29,6 +29,7 @@ modules=(
     fs/9p/9p
     drivers/input/evdev
     drivers/input/misc/uinput
+    net/sched/sch_netem
 )
 
 # Scratch folders in the cache, removed however the script ends.
@@ -177,8 +178,11 @@ exec 9>"$cache/.lock"
 flock 9
 image_ready && exit 0 # built by a concurrent run while we waited
 
-[[ -s $cache/kernel/vmlinuz && -s $cache/kernel/config && -s $cache/kernel/modules/order ]] ||
+wanted_modules() { printf '%s\n' "${modules[@]}"; }
+[[ -s $cache/kernel/vmlinuz && -s $cache/kernel/config && -s $cache/kernel/modules/order &&
+    $(cat "$cache/kernel/modules/wanted" 2>/dev/null) == "$(wanted_modules)" ]] ||
     fetch_kernel
+wanted_modules >"$cache/kernel/modules/wanted"
 build_initrd
 extract_vmlinux
 recipe_hash >"$cache/stamp"
