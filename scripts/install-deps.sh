@@ -1,13 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages Mirvalo needs; only what is missing.
 #   scripts/install-deps.sh          to build and run the program
-#   scripts/install-deps.sh test     also what the test suite needs (the VM, the INDI server)
+#   scripts/install-deps.sh test     also what the test suite needs (the VM, the INDI server,
+#                                    clang for the sanitizer and fuzzing runs)
 set -eu
 
 packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libevdev-dev libevdev2
   indi-bin fonts-dejavu-core"
 if [ "${1:-}" = "test" ]; then
     packages="$packages qemu-system-x86 busybox-static cpio xz-utils"
+    # The sanitizer and fuzzing runs: clang, its sanitizer and libFuzzer runtimes, and
+    # llvm-symbolizer for readable reports.
+    packages="$packages clang libclang-rt-14-dev llvm"
 fi
 
 missing=""
