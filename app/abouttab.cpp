@@ -22,7 +22,7 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    auto *group = new QGroupBox(QStringLiteral("Információk"));
+    auto *group = new QGroupBox(tr("Információk"));
     auto *group_layout = new QVBoxLayout(group);
     auto *text = new QLabel(description());
     text->setTextFormat(Qt::RichText);
@@ -35,16 +35,15 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
 
 QString AboutTab::description()
 {
-    return QStringLiteral(
-               "Az <b>Mirvalo</b> egy egyszerű segédprogram Quastra/Ulvas-hoz, amely lehetővé "
-               "teszi a csillagászati mechanikák közvetlen mozgatását egér segítségével Windows és "
-               "Linux rendszereken egyaránt.<br><br>Windows alatt a program az <b>Interception</b> "
-               "drivert használja, hogy a kijelölt külső egér kizárólag ezt a programot vezérelje, "
-               "a touchpad közben teljesen szabadon marad.<br><br>• Manuális mozgatás 4 irányba "
-               "(É, "
-               "D, K, NY)<br>• Követés (Tracking) be- és kikapcsolása egy kattintással<br>• "
-               "Sebesség (Slew Rate) állítása görgővel<br>• Automatikus konfiguráció "
-               "mentés<br><br><b>Fejlesztő:</b><br>") +
+    return tr("Az <b>Mirvalo</b> egy egyszerű segédprogram Quastra/Ulvas-hoz, amely lehetővé "
+              "teszi a csillagászati mechanikák közvetlen mozgatását egér segítségével Windows és "
+              "Linux rendszereken egyaránt.<br><br>Windows alatt a program az <b>Interception</b> "
+              "drivert használja, hogy a kijelölt külső egér kizárólag ezt a programot vezérelje, "
+              "a touchpad közben teljesen szabadon marad.<br><br>• Manuális mozgatás 4 irányba "
+              "(É, "
+              "D, K, NY)<br>• Követés (Tracking) be- és kikapcsolása egy kattintással<br>• "
+              "Sebesség (Slew Rate) állítása görgővel<br>• Automatikus konfiguráció "
+              "mentés<br><br><b>Fejlesztő:</b><br>") +
            credit_line(MIRVALO_DEVELOPER) + credit_line(MIRVALO_HOMEPAGE) +
            credit_line(MIRVALO_CONTACT);
 }

@@ -37,7 +37,7 @@ ControlTab::ControlTab(const QString &device_name, QWidget *parent) : QWidget(pa
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(_server_group(device_name));
     layout->addWidget(_mouse_group());
-    btn_toggle = named(new QPushButton(QStringLiteral("Vezérlés Indítása")), "btn_toggle");
+    btn_toggle = named(new QPushButton(tr("Vezérlés Indítása")), "btn_toggle");
     layout->addWidget(btn_toggle);
     layout->addWidget(_status_group());
     layout->addWidget(_help_label());
@@ -45,14 +45,13 @@ ControlTab::ControlTab(const QString &device_name, QWidget *parent) : QWidget(pa
 
 QWidget *ControlTab::_server_group(const QString &device_name)
 {
-    auto *group =
-        new QGroupBox(QStringLiteral("INDI Server Beállítások (pl: Raspberry pi - INDI server)"));
+    auto *group = new QGroupBox(tr("INDI Server Beállítások (pl: Raspberry pi - INDI server)"));
     auto *layout = new QVBoxLayout(group);
     txt_host = named(new QLineEdit(QStringLiteral("127.0.0.1")), "txt_host");
-    layout->addLayout(field_row(QStringLiteral("IP / Host:"), txt_host));
+    layout->addLayout(field_row(tr("IP / Host:"), txt_host));
     txt_port = named(new QLineEdit(QStringLiteral("7624")), "txt_port");
-    layout->addLayout(field_row(QStringLiteral("Port:"), txt_port));
-    layout->addWidget(new QLabel(QStringLiteral("INDI Mechanika Neve: (pl: Skywatcher Alt-Az)")));
+    layout->addLayout(field_row(tr("Port:"), txt_port));
+    layout->addWidget(new QLabel(tr("INDI Mechanika Neve: (pl: Skywatcher Alt-Az)")));
     txt_device_name = named(new QLineEdit(device_name), "txt_device_name");
     layout->addWidget(txt_device_name);
     return group;
@@ -60,20 +59,19 @@ QWidget *ControlTab::_server_group(const QString &device_name)
 
 QWidget *ControlTab::_mouse_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("Külső Egér (kizárólagos vezérlés)"));
+    auto *group = new QGroupBox(tr("Külső Egér (kizárólagos vezérlés)"));
     auto *layout = new QVBoxLayout(group);
     lbl_mouse_hwid =
         named(styled_label(QString(), QStringLiteral("color: #a6e3a1; font-size: 11px;")),
               "lbl_mouse_hwid");
     lbl_mouse_hwid->setWordWrap(true);
     layout->addWidget(lbl_mouse_hwid);
-    btn_detect_mouse =
-        named(new QPushButton(QStringLiteral("Külső egér kiválasztása")), "btn_detect_mouse");
+    btn_detect_mouse = named(new QPushButton(tr("Külső egér kiválasztása")), "btn_detect_mouse");
     layout->addWidget(btn_detect_mouse);
-    auto *hint = styled_label(
-        QStringLiteral("A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, "
-                       "amelyiket a távcső vezérlésére akarod fenntartani."),
-        QStringLiteral("color: #a6adc8; font-size: 10px;"));
+    auto *hint =
+        styled_label(tr("A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, "
+                        "amelyiket a távcső vezérlésére akarod fenntartani."),
+                     QStringLiteral("color: #a6adc8; font-size: 10px;"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
     return group;
@@ -82,21 +80,21 @@ QWidget *ControlTab::_mouse_group()
 QWidget *ControlTab::_status_group()
 {
     // A single "&" would mark a shortcut and not be shown.
-    auto *group = new QGroupBox(QStringLiteral("Állapot && Visszajelzés"));
+    auto *group = new QGroupBox(tr("Állapot && Visszajelzés"));
     auto *layout = new QVBoxLayout(group);
     lbl_direction =
-        named(styled_label(QStringLiteral("Irány: ÁLL (Stop)"),
+        named(styled_label(tr("Irány: ÁLL (Stop)"),
                            QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;")),
               "lbl_direction");
     lbl_direction->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_direction);
     lbl_tracking =
-        named(styled_label(QStringLiteral("Követés (Tracking): KIKAPCSOLVA"),
+        named(styled_label(tr("Követés (Tracking): KIKAPCSOLVA"),
                            QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;")),
               "lbl_tracking");
     lbl_tracking->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_tracking);
-    layout->addWidget(new QLabel(QStringLiteral("Sebesség (Slew Rate):")));
+    layout->addWidget(new QLabel(tr("Sebesség (Slew Rate):")));
     lbl_slew_name = named(styled_label(QStringLiteral("\u2014"),
                                        QStringLiteral("font-weight: bold; color: #89b4fa;")),
                           "lbl_slew_name");
@@ -107,12 +105,11 @@ QWidget *ControlTab::_status_group()
 QLabel *ControlTab::_help_label()
 {
     auto *help = styled_label(
-        QStringLiteral(
-            "• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
-            "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
-            "• Görgő kattintás: Követés BE / KI kapcsolása\n"
-            "• Görgő tekerése: Sebesség állítása\n"
-            "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"),
+        tr("• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
+           "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
+           "• Görgő kattintás: Követés BE / KI kapcsolása\n"
+           "• Görgő tekerése: Sebesség állítása\n"
+           "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"),
         QStringLiteral("color: #a6adc8; font-size: 10px;"));
     help->setAlignment(Qt::AlignCenter);
     return help;

@@ -1,4 +1,5 @@
 #include "evdevlibrary.h"
+#include "uitranslation.h"
 #include "ulvasproxygui.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    UiTranslation::install(app);
     EVDEV_AVAILABLE = EvdevLibrary::load();
     UlvasProxyGUI window;
     window.show();

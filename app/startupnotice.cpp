@@ -21,10 +21,11 @@ QString shell_quoted(QString argument)
 
 QString evdev_missing_notice()
 {
-    return QStringLiteral("A '") + EvdevLibrary::packageName() +
-           QStringLiteral("' csomag nem található!\n\nTelepítsd a következő parancssori "
-                          "paranccsal:\nsudo apt install ") +
-           EvdevLibrary::packageName() + QStringLiteral("\nvagy:\nsudo dnf install libevdev");
+    return QCoreApplication::translate("StartupNotice",
+                                       "A '%1' csomag nem található!\n\nTelepítsd a következő "
+                                       "parancssori paranccsal:\nsudo apt install %1\nvagy:\n"
+                                       "sudo dnf install libevdev")
+        .arg(EvdevLibrary::packageName());
 }
 
 QString root_notice(const QString &command_line)

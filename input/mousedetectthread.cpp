@@ -14,10 +14,12 @@ namespace {
 
 constexpr double WAIT_SECONDS = 0.2;
 
-const QString NO_MOUSE_MESSAGE = QStringLiteral("Nem található egyetlen egér sem a rendszerben!");
-const QString PERMISSION_MESSAGE =
-    QStringLiteral("Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!");
-const QString ERROR_PREFIX = QStringLiteral("Eszközfelismerési hiba: ");
+// The messages are translated when emitted, once the window has chosen its language.
+const char *const NO_MOUSE_MESSAGE =
+    QT_TRANSLATE_NOOP("MouseDetectThread", "Nem található egyetlen egér sem a rendszerben!");
+const char *const PERMISSION_MESSAGE = QT_TRANSLATE_NOOP(
+    "MouseDetectThread", "Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!");
+const char *const ERROR_PREFIX = QT_TRANSLATE_NOOP("MouseDetectThread", "Eszközfelismerési hiba: ");
 
 bool is_permission_error(int error)
 {
@@ -44,7 +46,7 @@ void MouseDetectThread::run()
     int rc = _open_candidates(candidates, refused);
     if (rc == 0 && candidates.empty()) {
         // A refused node is only worth mentioning when it is why no mouse was found.
-        emit error_signal(refused ? PERMISSION_MESSAGE : NO_MOUSE_MESSAGE);
+        emit error_signal(tr(refused ? PERMISSION_MESSAGE : NO_MOUSE_MESSAGE));
         return;
     }
     if (rc == 0)
@@ -118,7 +120,7 @@ int MouseDetectThread::_read_press(EvdevDevice &device)
 void MouseDetectThread::_report_failure(int error)
 {
     if (is_permission_error(error))
-        emit error_signal(PERMISSION_MESSAGE);
+        emit error_signal(tr(PERMISSION_MESSAGE));
     else
-        emit error_signal(ERROR_PREFIX + QString::fromLocal8Bit(std::strerror(-error)));
+        emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
 }

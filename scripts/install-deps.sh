@@ -5,7 +5,8 @@
 #                                    clang for the sanitizer and fuzzing runs)
 set -eu
 
-packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libevdev-dev libevdev2
+packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
+  libevdev-dev libevdev2
   indi-bin fonts-dejavu-core"
 if [ "${1:-}" = "test" ]; then
     packages="$packages qemu-system-x86 busybox-static cpio xz-utils"

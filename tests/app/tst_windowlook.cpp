@@ -2,6 +2,8 @@
 #include "abouttab.h"
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
+#include "mousecapturethread.h"
+#include "uitranslation.h"
 #include "ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
@@ -17,7 +19,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QPointer>
 #include <QToolBar>
+#include <QTranslator>
 
 namespace {
 
@@ -88,6 +92,33 @@ QList<QPair<QString, QStringList>> parse_style_sheet(const QString &sheet)
     return rules;
 }
 
+// Widgets of a tab whose text does not fit: a label or button smaller than its size hint (for a
+// wrapped label, than the height it needs at its width), or reaching past the window.
+QStringList clipped_texts(QWidget *window, QWidget *tab)
+{
+    QStringList clipped;
+    const QRect inside = window->rect();
+    for (QWidget *widget : tab->findChildren<QWidget *>()) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        auto *button = qobject_cast<QPushButton *>(widget);
+        if ((!label && !button) || !widget->isVisible())
+            continue;
+        const QSize hint = widget->sizeHint();
+        const bool wrapped = label && label->wordWrap();
+        const int needed_height = wrapped ? label->heightForWidth(label->width()) : hint.height();
+        const QRect placed(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if ((!wrapped && widget->width() < hint.width()) || widget->height() < needed_height ||
+            !inside.contains(placed))
+            clipped << QStringLiteral("%1 (%2x%3 for %4x%5)")
+                           .arg(label ? label->text() : button->text())
+                           .arg(widget->width())
+                           .arg(widget->height())
+                           .arg(hint.width())
+                           .arg(needed_height);
+    }
+    return clipped;
+}
+
 QLabel *label_with_text(QWidget *root, const QString &text)
 {
     for (QLabel *label : root->findChildren<QLabel *>())
@@ -105,7 +136,12 @@ class WindowLookTest final : public WindowTest
 private slots:
     void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
     void init() { open_window(); }
-    void cleanup() { close_window(); }
+    void cleanup()
+    {
+        close_window();
+        // Each test starts in Hungarian again.
+        delete m_english;
+    }
 
     void testFrameIsFixedWithTwoTabsAndNoBars()
     {
@@ -395,7 +431,105 @@ private slots:
         QCOMPARE(label->styleSheet(), style);
     }
 
+    // The same tree with the English translation that a user preferring English gets.
+    void testControlTabInEnglish()
+    {
+        use_english();
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Control"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("About"));
+        QStringList lines;
+        describe(tabs->widget(0)->layout(), 0, lines);
+        const QStringList expected = {
+            "QVBoxLayout",
+            "  group \"INDI Server Settings (e.g. Raspberry Pi - INDI server)\"",
+            "    QVBoxLayout",
+            "      QHBoxLayout",
+            "        label \"IP / Host:\"",
+            "        edit \"127.0.0.1\" #txt_host",
+            "      QHBoxLayout",
+            "        label \"Port:\"",
+            "        edit \"7624\" #txt_port",
+            "      label \"INDI Mount Name: (e.g. Skywatcher Alt-Az)\"",
+            "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "  group \"External Mouse (exclusive control)\"",
+            "    QVBoxLayout",
+            "      label \"No external mouse chosen!\" #lbl_mouse_hwid",
+            "      button \"Choose external mouse\" #btn_detect_mouse",
+            "      label \"After pressing the button, click once with ANY button of the mouse that "
+            "you want to reserve for the telescope.\"",
+            "  button \"Start Control\" #btn_toggle",
+            "  group \"Status & Feedback\"",
+            "    QVBoxLayout",
+            "      label \"Direction: HALTED (Stop)\" #lbl_direction",
+            "      label \"Tracking: OFF\" #lbl_tracking",
+            "      label \"Slew Rate:\"",
+            "      label \"\u2014\" #lbl_slew_name",
+            "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
+        };
+        QCOMPARE(lines, expected);
+        m_window->update_tracking(true);
+        QCOMPARE(m_window->lbl_tracking->text(), QStringLiteral("Tracking: ON"));
+        QVERIFY(AboutTab::description().startsWith(
+            QStringLiteral("<b>Mirvalo</b> is a simple helper for Quastra/Ulvas")));
+    }
+
+    // Each label and button shows its whole text in the fixed window, in both languages and in
+    // the states whose texts are longest.
+    void testNoTextIsClipped_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("state");
+        for (const bool english : {false, true}) {
+            const char *language = english ? "English" : "Hungarian";
+            for (const char *state : {"start", "chosen mouse", "running", "detecting"})
+                QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
+        }
+    }
+
+    void testNoTextIsClipped()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, state);
+        if (english)
+            use_english();
+        if (state == "chosen mouse") {
+            m_window->mouse_path = QStringLiteral("/dev/input/event15");
+            m_window->_update_mouse_label();
+            m_window->update_tracking(true);
+            m_window->update_direction(
+                QCoreApplication::translate("MouseCaptureThread", "KELET / JOBBRA"));
+            m_window->update_slew_rate(QStringLiteral("2x (Centering)"));
+        } else if (state == "running") {
+            m_window->btn_toggle->setText(
+                QCoreApplication::translate("UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
+            m_window->update_direction(MouseCaptureThread::stop_pending_text());
+        } else if (state == "detecting") {
+            m_window->btn_detect_mouse->setText(
+                QCoreApplication::translate("UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
+            m_window->update_direction(QCoreApplication::translate("UlvasProxyGUI", "LEÁLLÍTVA"));
+        }
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        for (int index = 0; index < tabs->count(); ++index) {
+            tabs->setCurrentIndex(index);
+            QApplication::processEvents();
+            QCOMPARE(clipped_texts(m_window.get(), tabs->widget(index)), QStringList());
+        }
+    }
+
 private:
+    // Reopens the window with the English translation installed, as main does for English.
+    void use_english()
+    {
+        close_window();
+        m_english = UiTranslation::install(*QCoreApplication::instance(), {"en-GB", "hu-HU"});
+        QVERIFY(m_english);
+        open_window();
+    }
+
+    QPointer<QTranslator> m_english;
 };
 
 QTEST_MAIN(WindowLookTest)

@@ -1,0 +1,18 @@
+#include "devicelistthread.h"
+
+#include "devicelistquery.h"
+
+#include <utility>
+
+DeviceListThread::DeviceListThread(QString host, qint64 port, QObject *parent)
+    : QThread(parent), host(std::move(host)), port(port)
+{
+}
+
+void DeviceListThread::run()
+{
+    const DeviceList list = DeviceListQuery::run(host, port, DeviceListQuery::TIME_LIMIT,
+                                                 [this] { return isInterruptionRequested(); });
+    if (!list.mounts.isEmpty())
+        emit mounts_listed(list.mounts);
+}

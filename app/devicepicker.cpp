@@ -1,0 +1,54 @@
+#include "devicepicker.h"
+
+#include "devicelistthread.h"
+
+#include <QCompleter>
+#include <QEvent>
+#include <QLineEdit>
+#include <QStringListModel>
+
+DevicePicker::DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent)
+    : QObject(parent), m_host(host), m_port(port), m_device(device),
+      m_model(new QStringListModel(this)), m_completer(new QCompleter(m_model, this))
+{
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setFilterMode(Qt::MatchContains);
+    m_device->setCompleter(m_completer);
+    m_device->installEventFilter(this);
+}
+
+bool DevicePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_device && event->type() == QEvent::FocusIn)
+        _fetch_if_target_changed();
+    return QObject::eventFilter(watched, event);
+}
+
+void DevicePicker::_fetch_if_target_changed()
+{
+    const QString host = m_host->text().trimmed();
+    bool number = false;
+    const qint64 port = m_port->text().trimmed().toLongLong(&number);
+    if (!m_device->isEnabled() || !number || m_fetch ||
+        (host == m_asked_host && port == m_asked_port))
+        return;
+    m_asked_host = host;
+    m_asked_port = port;
+    m_fetch = new DeviceListThread(host, port, this);
+    connect(m_fetch, &DeviceListThread::mounts_listed, this, &DevicePicker::_offer);
+    connect(m_fetch, &QThread::finished, this, [this] {
+        m_fetch->deleteLater();
+        m_fetch = nullptr;
+    });
+    m_fetch->start();
+}
+
+void DevicePicker::_offer(const QStringList &mounts)
+{
+    m_model->setStringList(mounts);
+    // Shown at once only to a user still in the field; otherwise it waits for the next typing.
+    if (!m_device->hasFocus() || !m_device->isEnabled())
+        return;
+    m_completer->setCompletionPrefix(QString());
+    m_completer->complete();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class DeviceListThread;
+class QCompleter;
+class QLineEdit;
+class QStringListModel;
+
+// Offers the server's mounts as completions of the device field. The list is fetched when the
+// user enters the field and host or port differ from the last ones asked; typing any name still
+// works. A disabled field (control runs) fetches nothing.
+class DevicePicker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DevicePicker)
+
+public:
+    DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent = nullptr);
+
+    QCompleter *completer() const { return m_completer; }
+    // The running fetch, if any; it ends within the query's time limit plus one receive.
+    DeviceListThread *fetch() const { return m_fetch; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _fetch_if_target_changed();
+    void _offer(const QStringList &mounts);
+
+    QLineEdit *m_host;
+    QLineEdit *m_port;
+    QLineEdit *m_device;
+    QStringListModel *m_model;
+    QCompleter *m_completer;
+    DeviceListThread *m_fetch = nullptr;
+    QString m_asked_host;
+    qint64 m_asked_port = -1;
+};

@@ -1,0 +1,160 @@
+// Listing the mounts a server knows: the real simulator, and a scripted server for answers with
+// several devices, split or cut-off definitions, silence and floods.
+#include "closedport.h"
+#include "devicelistquery.h"
+#include "fakeindiserver.h"
+#include "indiserverfixture.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using Script = QList<FakeIndiServer::Step>;
+Q_DECLARE_METATYPE(Script)
+
+namespace {
+
+QByteArray vector(const QByteArray &kind, const QByteArray &device, const QByteArray &name)
+{
+    return "<def" + kind + "Vector device=" + device + " name=\"" + name +
+           "\" label=\"x\" group=\"Main Control\" state=\"Idle\" perm=\"rw\">\n"
+           "    <def" +
+           kind + " name=\"A\" label=\"a\">\nOff\n    </def" + kind + ">\n</def" + kind +
+           "Vector>\n";
+}
+
+QByteArray motion(const QByteArray &device)
+{
+    return vector("Switch", device, "TELESCOPE_MOTION_NS");
+}
+
+const QByteArray CCD = vector("Number", "\"CCD Simulator\"", "CCD_EXPOSURE") +
+                       vector("Switch", "\"CCD Simulator\"", "CONNECTION");
+
+} // namespace
+
+class TestDeviceList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsMounts_data();
+    void listsMounts();
+    void asksForEveryProperty();
+    void quietServerEndsTheReadEarly();
+    void silentServerGivesNothingWithinTheLimit();
+    void refusedConnectionReportsAtOnce();
+    void floodStopsAtTheCap();
+    void realSimulatorIsListed();
+};
+
+void TestDeviceList::listsMounts_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QStringList>("mounts");
+
+    using F = FakeIndiServer;
+    const QByteArray mountA = motion("\"Mount A\"");
+    QTest::newRow("only devices with north-south motion, in the server's order")
+        << Script{F::send(CCD + vector("Switch", "\"Mount B\"", "CONNECTION") +
+                          motion("\"Mount B\"") + vector("Text", "\"Focuser\"", "DRIVER_INFO") +
+                          mountA)}
+        << QStringList{"Mount B", "Mount A"};
+    QTest::newRow("a mount defined twice is listed once")
+        << Script{F::send(mountA + mountA + motion("\"Mount C\""))}
+        << QStringList{"Mount A", "Mount C"};
+    QTest::newRow("definitions split across segments, interleaved with updates")
+        << Script{F::send(mountA.left(30)), F::pause(100),
+                  F::send(mountA.mid(30) + "<setNumberVector device=\"Mount A\" name=\"EQ\">"),
+                  F::pause(100),
+                  F::send("<oneNumber name=\"RA\">1</oneNumber></setNumberVector>" +
+                          motion("'Mount \"D\" &amp; &lt;E&gt;'"))}
+        << QStringList{"Mount A", "Mount \"D\" & <E>"};
+    QTest::newRow("a definition cut off at the end is not counted")
+        << Script{F::send(mountA + "<defSwitchVector device=\"Mount F\" name=\"TELESCOPE_MOTI")}
+        << QStringList{"Mount A"};
+    QTest::newRow("an update naming the property is no definition")
+        << Script{F::send("<setSwitchVector device=\"Mount G\" name=\"TELESCOPE_MOTION_NS\">"
+                          "<oneSwitch name=\"MOTION_NORTH\">Off</oneSwitch></setSwitchVector>" +
+                          CCD)}
+        << QStringList{};
+    QTest::newRow("a start tag that is no XML is skipped")
+        << Script{F::send("<defSwitchVector device=\"Bad\"\" name=\"TELESCOPE_MOTION_NS\">" +
+                          mountA)}
+        << QStringList{"Mount A"};
+    QTest::newRow("server closes after its definitions")
+        << Script{F::send(CCD + mountA), F::close()} << QStringList{"Mount A"};
+}
+
+void TestDeviceList::listsMounts()
+{
+    QFETCH(Script, script);
+    QFETCH(QStringList, mounts);
+    FakeIndiServer server(script);
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 2.0);
+    QCOMPARE(list.error, QString());
+    QCOMPARE(list.mounts, mounts);
+}
+
+void TestDeviceList::asksForEveryProperty()
+{
+    FakeIndiServer server({FakeIndiServer::send(motion("\"M\""))});
+    DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 1.0);
+    QTRY_COMPARE(server.query(), QByteArray("<getProperties version=\"1.7\"/>\n"));
+}
+
+// A server that keeps the connection open after its definitions must not hold the caller for
+// the whole limit.
+void TestDeviceList::quietServerEndsTheReadEarly()
+{
+    FakeIndiServer server({FakeIndiServer::send(motion("\"M\"")), FakeIndiServer::pause(60000)});
+    QElapsedTimer timer;
+    timer.start();
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 60.0);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(list.mounts, QStringList{"M"});
+}
+
+void TestDeviceList::silentServerGivesNothingWithinTheLimit()
+{
+    FakeIndiServer server({});
+    QElapsedTimer timer;
+    timer.start();
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 1.0);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(list.mounts, QStringList());
+    QCOMPARE(list.error, QString());
+}
+
+void TestDeviceList::refusedConnectionReportsAtOnce()
+{
+    ClosedPort closed;
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), closed.port());
+    QCOMPARE(list.error, QStringLiteral("Connection refused"));
+    QCOMPARE(list.mounts, QStringList());
+}
+
+void TestDeviceList::floodStopsAtTheCap()
+{
+    // Definitions keep coming, so neither the quiet end nor the limit stops the read.
+    FakeIndiServer server({FakeIndiServer::send(motion("\"First\"")),
+                           FakeIndiServer::flood(vector("Text", "\"Spam\"", "X"))});
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 600.0);
+    QCOMPARE(list.mounts, QStringList{"First"});
+    QTRY_VERIFY(server.query().size() > 0);
+    QVERIFY2(server.bytesFlooded() < 64 * DeviceListQuery::MAX_ANSWER_BYTES,
+             qPrintable(QString::number(server.bytesFlooded())));
+}
+
+void TestDeviceList::realSimulatorIsListed()
+{
+    IndiServerFixture server(QStringLiteral("EQ Mount Test"));
+    const QString error = server.start();
+    if (!error.isEmpty())
+        QFAIL(qPrintable(error));
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port());
+    QCOMPARE(list.error, QString());
+    QCOMPARE(list.mounts, QStringList{server.deviceName()});
+}
+
+QTEST_GUILESS_MAIN(TestDeviceList)
+#include "tst_devicelist.moc"

@@ -1,0 +1,276 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="hu_HU">
+<context>
+    <name>AboutTab</name>
+    <message>
+        <source>Információk</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Az &lt;b&gt;Mirvalo&lt;/b&gt; egy egyszerű segédprogram Quastra/Ulvas-hoz, amely lehetővé teszi a csillagászati mechanikák közvetlen mozgatását egér segítségével Windows és Linux rendszereken egyaránt.&lt;br&gt;&lt;br&gt;Windows alatt a program az &lt;b&gt;Interception&lt;/b&gt; drivert használja, hogy a kijelölt külső egér kizárólag ezt a programot vezérelje, a touchpad közben teljesen szabadon marad.&lt;br&gt;&lt;br&gt;• Manuális mozgatás 4 irányba (É, D, K, NY)&lt;br&gt;• Követés (Tracking) be- és kikapcsolása egy kattintással&lt;br&gt;• Sebesség (Slew Rate) állítása görgővel&lt;br&gt;• Automatikus konfiguráció mentés&lt;br&gt;&lt;br&gt;&lt;b&gt;Fejlesztő:&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Mirvalo&lt;/b&gt; is a simple helper for Quastra/Ulvas that moves astronomical mounts directly with a mouse, on Windows and Linux alike.&lt;br&gt;&lt;br&gt;On Windows the program uses the &lt;b&gt;Interception&lt;/b&gt; driver, so that the chosen external mouse controls only this program while the touchpad stays completely free.&lt;br&gt;&lt;br&gt;• Manual motion in 4 directions (N, S, E, W)&lt;br&gt;• Tracking on and off with one click&lt;br&gt;• Slew rate with the wheel&lt;br&gt;• Settings saved automatically&lt;br&gt;&lt;br&gt;&lt;b&gt;Developer:&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ControlTab</name>
+    <message>
+        <source>Vezérlés Indítása</source>
+        <translation>Start Control</translation>
+    </message>
+    <message>
+        <source>INDI Server Beállítások (pl: Raspberry pi - INDI server)</source>
+        <translation>INDI Server Settings (e.g. Raspberry Pi - INDI server)</translation>
+    </message>
+    <message>
+        <source>IP / Host:</source>
+        <translation>IP / Host:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>INDI Mechanika Neve: (pl: Skywatcher Alt-Az)</source>
+        <translation>INDI Mount Name: (e.g. Skywatcher Alt-Az)</translation>
+    </message>
+    <message>
+        <source>Külső Egér (kizárólagos vezérlés)</source>
+        <translation>External Mouse (exclusive control)</translation>
+    </message>
+    <message>
+        <source>Külső egér kiválasztása</source>
+        <translation>Choose external mouse</translation>
+    </message>
+    <message>
+        <source>A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, amelyiket a távcső vezérlésére akarod fenntartani.</source>
+        <translation>After pressing the button, click once with ANY button of the mouse that you want to reserve for the telescope.</translation>
+    </message>
+    <message>
+        <source>Állapot &amp;&amp; Visszajelzés</source>
+        <translation>Status &amp;&amp; Feedback</translation>
+    </message>
+    <message>
+        <source>Irány: ÁLL (Stop)</source>
+        <translation>Direction: HALTED (Stop)</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): KIKAPCSOLVA</source>
+        <translation>Tracking: OFF</translation>
+    </message>
+    <message>
+        <source>Sebesség (Slew Rate):</source>
+        <translation>Slew Rate:</translation>
+    </message>
+    <message>
+        <source>• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak
+• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél
+• Görgő kattintás: Követés BE / KI kapcsolása
+• Görgő tekerése: Sebesség állítása
+• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!</source>
+        <translation>• Left button: click = Left/West | Quick double click + hold = Up/North
+• Right button: click = Right/East | Quick double click + hold = Down/South
+• Wheel click: Tracking ON / OFF
+• Wheel turn: Slew rate
+• STOP: Press the [ESC] key on the keyboard!</translation>
+    </message>
+</context>
+<context>
+    <name>MouseCaptureThread</name>
+    <message>
+        <source>Nincs jogosultság az egér kezelésére!
+Futtasd a programot sudo-val, vagy adj jogot az /dev/input/ eseményekhez!</source>
+        <translation>No permission to use the mouse!
+Run the program with sudo, or grant access to the /dev/input/ events!</translation>
+    </message>
+    <message>
+        <source>evdev hiba: </source>
+        <translation>evdev error: </translation>
+    </message>
+    <message>
+        <source>STOP ÚJRAKÜLDÉSE… MÉG MOZOGHAT!</source>
+        <translation>RESENDING STOP… MAY STILL MOVE!</translation>
+    </message>
+    <message>
+        <source>A STOP NEM ÉRT CÉLBA! MOZOGHAT!</source>
+        <translation>STOP DID NOT ARRIVE! MAY BE MOVING!</translation>
+    </message>
+    <message>
+        <source>ÁLL (Stop)</source>
+        <translation>HALTED (Stop)</translation>
+    </message>
+    <message>
+        <source>ÉSZAK / FEL</source>
+        <translation>NORTH / UP</translation>
+    </message>
+    <message>
+        <source>NYUGAT / BALRA</source>
+        <translation>WEST / LEFT</translation>
+    </message>
+    <message>
+        <source>DÉL / LE</source>
+        <translation>SOUTH / DOWN</translation>
+    </message>
+    <message>
+        <source>KELET / JOBBRA</source>
+        <translation>EAST / RIGHT</translation>
+    </message>
+</context>
+<context>
+    <name>MouseDetectThread</name>
+    <message>
+        <source>Nem található egyetlen egér sem a rendszerben!</source>
+        <translation>No mouse found on this system!</translation>
+    </message>
+    <message>
+        <source>Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!</source>
+        <translation>No permission to read the /dev/input devices (run with sudo)!</translation>
+    </message>
+    <message>
+        <source>Eszközfelismerési hiba: </source>
+        <translation>Device detection error: </translation>
+    </message>
+</context>
+<context>
+    <name>StartupNotice</name>
+    <message>
+        <source>A &apos;%1&apos; csomag nem található!
+
+Telepítsd a következő parancssori paranccsal:
+sudo apt install %1
+vagy:
+sudo dnf install libevdev</source>
+        <translation>The package &apos;%1&apos; was not found!
+
+Install it with this command:
+sudo apt install %1
+or:
+sudo dnf install libevdev</translation>
+    </message>
+</context>
+<context>
+    <name>UlvasProxyGUI</name>
+    <message>
+        <source>Külső egér kiválasztása</source>
+        <translation>Choose external mouse</translation>
+    </message>
+    <message>
+        <source>Vezérlés</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>Rólunk</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>evdev hiányzik</source>
+        <translation>evdev missing</translation>
+    </message>
+    <message>
+        <source>Jogosultsági figyelmeztetés</source>
+        <translation>Permission warning</translation>
+    </message>
+    <message>
+        <source>Kiválasztott eszköz path:
+</source>
+        <translation>Chosen device path:
+</translation>
+    </message>
+    <message>
+        <source>Nincs külső egér kiválasztva!</source>
+        <translation>No external mouse chosen!</translation>
+    </message>
+    <message>
+        <source>Irány: </source>
+        <translation>Direction: </translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): BEKAPCSOLVA</source>
+        <translation>Tracking: ON</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): KIKAPCSOLVA</source>
+        <translation>Tracking: OFF</translation>
+    </message>
+    <message>
+        <source>Hiba</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Az &apos;evdev&apos; könyvtár nem érhető el!</source>
+        <translation>The &apos;evdev&apos; library is not available!</translation>
+    </message>
+    <message>
+        <source>Nincs egér kiválasztva</source>
+        <translation>No mouse chosen</translation>
+    </message>
+    <message>
+        <source>Előbb válaszd ki a &apos;Külső egér kiválasztása&apos; gombbal, melyik egeret szeretnéd a távcső vezérlésére fenntartani!</source>
+        <translation>First choose with the &apos;Choose external mouse&apos; button which mouse you want to reserve for the telescope!</translation>
+    </message>
+    <message>
+        <source>Figyelem</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Kérlek adj meg egy érvényes INDI mechanika nevet!</source>
+        <translation>Please enter a valid INDI mount name!</translation>
+    </message>
+    <message>
+        <source>Érvénytelen Port szám!</source>
+        <translation>Invalid port number!</translation>
+    </message>
+    <message>
+        <source>Vezérlés Leállítása (Nyomj ESC-et!)</source>
+        <translation>Stop Control (Press ESC!)</translation>
+    </message>
+    <message>
+        <source>Vezérlés Indítása</source>
+        <translation>Start Control</translation>
+    </message>
+    <message>
+        <source>LEÁLLÍTVA</source>
+        <translation>STOPPED</translation>
+    </message>
+    <message>
+        <source>A beállításokat nem sikerült elmenteni a config.ini fájlba!
+Ellenőrizd, hogy a munkakönyvtár írható-e.</source>
+        <translation>The settings could not be saved to config.ini!
+Check that the working folder is writable.</translation>
+    </message>
+    <message>
+        <source>Az &apos;evdev&apos; könyvtár nincs telepítve!</source>
+        <translation>The &apos;evdev&apos; library is not installed!</translation>
+    </message>
+    <message>
+        <source>Vezérlés fut</source>
+        <translation>Control is running</translation>
+    </message>
+    <message>
+        <source>Állítsd le a vezérlést (ESC), mielőtt új egeret választanál ki!</source>
+        <translation>Stop control (ESC) before you choose a new mouse!</translation>
+    </message>
+    <message>
+        <source>Kattints a kívánt egérrel... (15 mp)</source>
+        <translation>Click with the wanted mouse... (15 s)</translation>
+    </message>
+    <message>
+        <source>Siker</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Egér kiválasztva:
+</source>
+        <translation>Mouse chosen:
+</translation>
+    </message>
+    <message>
+        <source>Időtúllépés</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>Nem érkezett kattintás. Próbáld újra!</source>
+        <translation>No click arrived. Try again!</translation>
+    </message>
+</context>
+</TS>
