@@ -1,6 +1,7 @@
 #!/bin/bash
-# Draws each tab of the main window into docs/ (screenshot-control.png, screenshot-about.png) on
-# Qt's offscreen platform, so no display is needed. The window shows a stored mouse path, as it
+# Draws each tab of the main window into docs/ (screenshot-control.png, screenshot-about.png, and
+# the English window as screenshot-control-en.png, screenshot-about-en.png) on Qt's offscreen
+# platform, so no display is needed. The window shows a stored mouse path, as it
 # does once a mouse has been chosen.
 #
 #   scripts/screenshots.sh [build-folder]     (default: build/ in the repository)
@@ -13,3 +14,4 @@ build=${1:-$repo/build}
 "$here/build.sh" "$build"
 mkdir -p "$repo/docs"
 QT_QPA_PLATFORM=offscreen "$build/tests/app/mirvalo_screenshots" "$repo/docs"
+QT_QPA_PLATFORM=offscreen "$build/tests/app/mirvalo_screenshots" "$repo/docs" en

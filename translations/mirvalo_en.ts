@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>INDI Server Beállítások (pl: Raspberry pi - INDI server)</source>
-        <translation>INDI Server Settings (e.g. Raspberry Pi - INDI server)</translation>
+        <translation>INDI Server Settings (e.g. Raspberry Pi)</translation>
     </message>
     <message>
         <source>IP / Host:</source>

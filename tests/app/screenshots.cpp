@@ -1,7 +1,9 @@
 // Writes a PNG of each tab of the main window: screenshot-control.png and screenshot-about.png in
-// the folder given as the first argument. Run it with QT_QPA_PLATFORM=offscreen.
+// the folder given as the first argument; with "en" as the second, the English window as
+// screenshot-control-en.png and screenshot-about-en.png. Run it with QT_QPA_PLATFORM=offscreen.
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
+#include "uitranslation.h"
 #include "ulvasproxygui.h"
 #include "workingdirectory.h"
 
@@ -32,10 +34,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const bool english = arguments.size() == 3 && arguments[2] == QLatin1String("en");
+    if (arguments.size() != 2 && !english) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [en]\n", argv[0]);
         return 2;
     }
+    if (english && !UiTranslation::install(app, {QStringLiteral("en")}))
+        return 1;
+    const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral(".png");
     const QDir output(QDir(arguments[1]).absolutePath());
     EVDEV_AVAILABLE = EvdevLibrary::load();
 
@@ -48,7 +54,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     const bool saved =
-        save_tab(window, 0, output.filePath(QStringLiteral("screenshot-control.png"))) &&
-        save_tab(window, 1, output.filePath(QStringLiteral("screenshot-about.png")));
+        save_tab(window, 0, output.filePath(QStringLiteral("screenshot-control") + suffix)) &&
+        save_tab(window, 1, output.filePath(QStringLiteral("screenshot-about") + suffix));
     return saved ? 0 : 1;
 }

@@ -442,7 +442,7 @@ private slots:
         describe(tabs->widget(0)->layout(), 0, lines);
         const QStringList expected = {
             "QVBoxLayout",
-            "  group \"INDI Server Settings (e.g. Raspberry Pi - INDI server)\"",
+            "  group \"INDI Server Settings (e.g. Raspberry Pi)\"",
             "    QVBoxLayout",
             "      QHBoxLayout",
             "        label \"IP / Host:\"",
