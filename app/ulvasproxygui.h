@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deviceidentity.h"
+
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -27,6 +29,8 @@ public:
     MouseCaptureThread *mouse_thread = nullptr;
     MouseDetectThread *detect_thread = nullptr;
     QString mouse_path;
+    // Who the chosen mouse is, so that it is found again under another node number.
+    std::optional<DeviceIdentity> mouse_identity;
 
     QLineEdit *txt_host = nullptr;
     QLineEdit *txt_port = nullptr;
@@ -51,6 +55,7 @@ public slots:
     void show_error(const QString &message);
     void start_mouse_detection();
     void on_mouse_detected(const QString &device_path);
+    void on_mouse_relocated(const QString &device_path);
     void on_mouse_detect_timeout();
     void on_mouse_detect_error(const QString &message);
 

@@ -39,7 +39,7 @@ QString config_file_path()
 
 StoredSettings load_config()
 {
-    StoredSettings settings{DEFAULT_DEVICE_NAME, QString()};
+    StoredSettings settings{DEFAULT_DEVICE_NAME, QString(), QString()};
     QFile file(config_file_path());
     if (!file.open(QIODevice::ReadOnly))
         return settings;

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/uinput.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -75,13 +77,26 @@ int VirtualDevice::create(const Description &description)
     libevdev_set_id_bustype(dev.get(), BUS_USB);
     libevdev_set_id_vendor(dev.get(), description.vendor);
     libevdev_set_id_product(dev.get(), description.product);
-    if (!description.phys.isEmpty())
-        libevdev_set_phys(dev.get(), description.phys.constData());
     for (const Capability &cap : description.capabilities) {
         if (enable(dev.get(), cap) != 0)
             return -EINVAL;
     }
-    return libevdev_uinput_create_from_device(dev.get(), LIBEVDEV_UINPUT_OPEN_MANAGED, &m_uinput);
+    if (description.phys.isEmpty())
+        return libevdev_uinput_create_from_device(dev.get(), LIBEVDEV_UINPUT_OPEN_MANAGED,
+                                                  &m_uinput);
+    // libevdev leaves phys out; uinput takes it only before the device is created.
+    m_uinputFd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    if (m_uinputFd < 0)
+        return -errno;
+    if (ioctl(m_uinputFd, UI_SET_PHYS, description.phys.constData()) < 0) {
+        const int error = -errno;
+        destroy();
+        return error;
+    }
+    const int rc = libevdev_uinput_create_from_device(dev.get(), m_uinputFd, &m_uinput);
+    if (rc < 0)
+        destroy();
+    return rc;
 }
 
 QString VirtualDevice::devnode() const
@@ -126,8 +141,10 @@ int VirtualDevice::wheel(int steps)
 
 void VirtualDevice::destroy()
 {
-    if (!m_uinput)
-        return;
-    libevdev_uinput_destroy(m_uinput);
+    if (m_uinput)
+        libevdev_uinput_destroy(m_uinput);
     m_uinput = nullptr;
+    if (m_uinputFd >= 0)
+        close(m_uinputFd);
+    m_uinputFd = -1;
 }

@@ -62,4 +62,5 @@ private:
     int frame(unsigned int type, unsigned int code, int value);
 
     libevdev_uinput *m_uinput = nullptr;
+    int m_uinputFd = -1; // ours, when the device has a phys to set before it is created
 };
