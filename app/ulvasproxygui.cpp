@@ -3,6 +3,7 @@
 #include "abouttab.h"
 #include "config.h"
 #include "controltab.h"
+#include "devicepicker.h"
 #include "evdevlibrary.h"
 #include "isroot.h"
 #include "maintabwidget.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-const QString DETECT_BUTTON_TEXT = QStringLiteral("Külső egér kiválasztása");
+const char *const DETECT_BUTTON_TEXT =
+    QT_TRANSLATE_NOOP("UlvasProxyGUI", "Külső egér kiválasztása");
 const QString MOUSE_LABEL_GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
 const QString MOUSE_LABEL_RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
 
@@ -61,8 +63,8 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     auto *tabs = new MainTabWidget(this);
     setCentralWidget(tabs);
     auto *control = new ControlTab(device_name);
-    tabs->addTab(control, QStringLiteral("Vezérlés"));
-    tabs->addTab(new AboutTab, QStringLiteral("Rólunk"));
+    tabs->addTab(control, tr("Vezérlés"));
+    tabs->addTab(new AboutTab, tr("Rólunk"));
 
     txt_host = control->txt_host;
     txt_port = control->txt_port;
@@ -76,15 +78,16 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
 
     connect(btn_detect_mouse, &QPushButton::clicked, this, &UlvasProxyGUI::start_mouse_detection);
     connect(btn_toggle, &QPushButton::clicked, this, &UlvasProxyGUI::toggle_proxy);
+    new DevicePicker(txt_host, txt_port, txt_device_name, this);
     _update_mouse_label();
 }
 
 void UlvasProxyGUI::_show_startup_notice()
 {
     if (!EVDEV_AVAILABLE) {
-        QMessageBox::warning(this, QStringLiteral("evdev hiányzik"), evdev_missing_notice());
+        QMessageBox::warning(this, tr("evdev hiányzik"), evdev_missing_notice());
     } else if (!is_root()) {
-        QMessageBox::information(this, QStringLiteral("Jogosultsági figyelmeztetés"),
+        QMessageBox::information(this, tr("Jogosultsági figyelmeztetés"),
                                  root_notice(launch_command_line()));
     }
 }
@@ -97,19 +100,19 @@ bool UlvasProxyGUI::control_running() const
 void UlvasProxyGUI::_update_mouse_label()
 {
     if (!mouse_path.isEmpty()) {
-        QString text = QStringLiteral("Kiválasztott eszköz path:\n") + mouse_path;
+        QString text = tr("Kiválasztott eszköz path:\n") + mouse_path;
         if (mouse_identity && !mouse_identity->name.isEmpty())
             text += QLatin1Char('\n') + mouse_identity->display_name();
         lbl_mouse_hwid->setText(text);
     } else {
-        lbl_mouse_hwid->setText(QStringLiteral("Nincs külső egér kiválasztva!"));
+        lbl_mouse_hwid->setText(tr("Nincs külső egér kiválasztva!"));
         lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_RED);
     }
 }
 
 void UlvasProxyGUI::update_direction(const QString &text)
 {
-    lbl_direction->setText(QStringLiteral("Irány: ") + text);
+    lbl_direction->setText(tr("Irány: ") + text);
 }
 
 void UlvasProxyGUI::update_slew_rate(const QString &label)
@@ -120,11 +123,11 @@ void UlvasProxyGUI::update_slew_rate(const QString &label)
 void UlvasProxyGUI::update_tracking(bool state)
 {
     if (state) {
-        lbl_tracking->setText(QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
+        lbl_tracking->setText(tr("Követés (Tracking): BEKAPCSOLVA"));
         lbl_tracking->setStyleSheet(
             QStringLiteral("font-size: 13px; font-weight: bold; color: #a6e3a1;"));
     } else {
-        lbl_tracking->setText(QStringLiteral("Követés (Tracking): KIKAPCSOLVA"));
+        lbl_tracking->setText(tr("Követés (Tracking): KIKAPCSOLVA"));
         lbl_tracking->setStyleSheet(
             QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
     }
@@ -149,21 +152,20 @@ void UlvasProxyGUI::_stop_control()
 void UlvasProxyGUI::_start_control()
 {
     if (!EVDEV_AVAILABLE) {
-        QMessageBox::warning(this, QStringLiteral("Hiba"),
-                             QStringLiteral("Az 'evdev' könyvtár nem érhető el!"));
+        QMessageBox::warning(this, tr("Hiba"), tr("Az 'evdev' könyvtár nem érhető el!"));
         return;
     }
     if (mouse_path.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Nincs egér kiválasztva"),
-                             QStringLiteral("Előbb válaszd ki a 'Külső egér kiválasztása' "
-                                            "gombbal, melyik egeret szeretnéd a távcső "
-                                            "vezérlésére fenntartani!"));
+        QMessageBox::warning(this, tr("Nincs egér kiválasztva"),
+                             tr("Előbb válaszd ki a 'Külső egér kiválasztása' "
+                                "gombbal, melyik egeret szeretnéd a távcső "
+                                "vezérlésére fenntartani!"));
         return;
     }
     const QString device_name = txt_device_name->text().trimmed();
     if (device_name.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Figyelem"),
-                             QStringLiteral("Kérlek adj meg egy érvényes INDI mechanika nevet!"));
+        QMessageBox::warning(this, tr("Figyelem"),
+                             tr("Kérlek adj meg egy érvényes INDI mechanika nevet!"));
         return;
     }
     _save_settings(device_name);
@@ -171,8 +173,7 @@ void UlvasProxyGUI::_start_control()
     proxy->indi_host = txt_host->text().trimmed();
     const std::optional<qint64> port = _parse_port(txt_port->text());
     if (!port) {
-        QMessageBox::warning(this, QStringLiteral("Figyelem"),
-                             QStringLiteral("Érvénytelen Port szám!"));
+        QMessageBox::warning(this, tr("Figyelem"), tr("Érvénytelen Port szám!"));
         return;
     }
     proxy->indi_port = *port;
@@ -184,15 +185,15 @@ void UlvasProxyGUI::_start_control()
 
 void UlvasProxyGUI::_show_running_look()
 {
-    btn_toggle->setText(QStringLiteral("Vezérlés Leállítása (Nyomj ESC-et!)"));
+    btn_toggle->setText(tr("Vezérlés Leállítása (Nyomj ESC-et!)"));
     _set_fields_enabled(false);
 }
 
 void UlvasProxyGUI::_show_stopped_look()
 {
-    btn_toggle->setText(QStringLiteral("Vezérlés Indítása"));
+    btn_toggle->setText(tr("Vezérlés Indítása"));
     _set_fields_enabled(true);
-    lbl_direction->setText(QStringLiteral("Irány: LEÁLLÍTVA"));
+    lbl_direction->setText(tr("Irány: ") + tr("LEÁLLÍTVA"));
 }
 
 void UlvasProxyGUI::_set_fields_enabled(bool enabled)
@@ -208,9 +209,9 @@ void UlvasProxyGUI::_save_settings(const QString &device_name)
     const QString mouse_id = mouse_identity ? mouse_identity->to_text() : QString();
     if (save_config(device_name, mouse_path, mouse_id))
         return;
-    QMessageBox::warning(this, QStringLiteral("Figyelem"),
-                         QStringLiteral("A beállításokat nem sikerült elmenteni a config.ini "
-                                        "fájlba!\nEllenőrizd, hogy a munkakönyvtár írható-e."));
+    QMessageBox::warning(this, tr("Figyelem"),
+                         tr("A beállításokat nem sikerült elmenteni a config.ini "
+                            "fájlba!\nEllenőrizd, hogy a munkakönyvtár írható-e."));
 }
 
 std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)
@@ -255,7 +256,7 @@ void UlvasProxyGUI::_start_capture_worker()
 
 void UlvasProxyGUI::show_error(const QString &message)
 {
-    QMessageBox::critical(this, QStringLiteral("Hiba"), message);
+    QMessageBox::critical(this, tr("Hiba"), message);
     // The failed worker has usually ended by now; either way control is over.
     if (control_running())
         toggle_proxy();
@@ -286,18 +287,17 @@ void UlvasProxyGUI::closeEvent(QCloseEvent *event)
 void UlvasProxyGUI::start_mouse_detection()
 {
     if (!EVDEV_AVAILABLE) {
-        QMessageBox::warning(this, QStringLiteral("Hiba"),
-                             QStringLiteral("Az 'evdev' könyvtár nincs telepítve!"));
+        QMessageBox::warning(this, tr("Hiba"), tr("Az 'evdev' könyvtár nincs telepítve!"));
         return;
     }
     if (control_running()) {
-        QMessageBox::information(this, QStringLiteral("Vezérlés fut"),
-                                 QStringLiteral("Állítsd le a vezérlést (ESC), mielőtt új egeret "
-                                                "választanál ki!"));
+        QMessageBox::information(this, tr("Vezérlés fut"),
+                                 tr("Állítsd le a vezérlést (ESC), mielőtt új egeret "
+                                    "választanál ki!"));
         return;
     }
     btn_detect_mouse->setEnabled(false);
-    btn_detect_mouse->setText(QStringLiteral("Kattints a kívánt egérrel... (15 mp)"));
+    btn_detect_mouse->setText(tr("Kattints a kívánt egérrel... (15 mp)"));
 
     // An earlier detection may still wait (control ran meanwhile): the new one replaces it with a
     // fresh time limit, and nothing from the old one counts any more.
@@ -327,8 +327,7 @@ void UlvasProxyGUI::on_mouse_detected(const QString &device_path)
     lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_GREEN);
     _save_settings(proxy->device_name);
     _restore_detect_button();
-    QMessageBox::information(this, QStringLiteral("Siker"),
-                             QStringLiteral("Egér kiválasztva:\n") + device_path);
+    QMessageBox::information(this, tr("Siker"), tr("Egér kiválasztva:\n") + device_path);
 }
 
 void UlvasProxyGUI::on_mouse_relocated(const QString &device_path)
@@ -341,20 +340,19 @@ void UlvasProxyGUI::on_mouse_relocated(const QString &device_path)
 void UlvasProxyGUI::on_mouse_detect_timeout()
 {
     _restore_detect_button();
-    QMessageBox::warning(this, QStringLiteral("Időtúllépés"),
-                         QStringLiteral("Nem érkezett kattintás. Próbáld újra!"));
+    QMessageBox::warning(this, tr("Időtúllépés"), tr("Nem érkezett kattintás. Próbáld újra!"));
 }
 
 void UlvasProxyGUI::on_mouse_detect_error(const QString &message)
 {
     _restore_detect_button();
-    QMessageBox::critical(this, QStringLiteral("Hiba"), message);
+    QMessageBox::critical(this, tr("Hiba"), message);
 }
 
 void UlvasProxyGUI::_restore_detect_button()
 {
     btn_detect_mouse->setEnabled(true);
-    btn_detect_mouse->setText(DETECT_BUTTON_TEXT);
+    btn_detect_mouse->setText(tr(DETECT_BUTTON_TEXT));
 }
 
 void UlvasProxyGUI::_retire_worker(QThread *worker)
