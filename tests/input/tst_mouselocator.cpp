@@ -87,19 +87,6 @@ private:
     bool m_held = false;
 };
 
-// Whether some other reader holds the exclusive grab on the node.
-bool grabbed_elsewhere(const QString &node)
-{
-    const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool busy = ::ioctl(fd, EVIOCGRAB, 1) != 0 && errno == EBUSY;
-    if (!busy)
-        ::ioctl(fd, EVIOCGRAB, 0);
-    ::close(fd);
-    return busy;
-}
-
 unsigned int some_key_of(const VirtualDevice::Description &description)
 {
     for (const VirtualDevice::Capability &cap : description.capabilities) {
@@ -234,7 +221,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse()
             QTRY_COMPARE_WITH_TIMEOUT(relocated.size(), 1, WAIT_MS);
             QCOMPARE(relocated.takeFirst().at(0).toString(), mouse.devnode());
         }
-        QVERIFY(QTest::qWaitFor([&] { return grabbed_elsewhere(mouse.devnode()); }, WAIT_MS));
+        QVERIFY(QTest::qWaitFor([&] { return mouse.grabbed(); }, WAIT_MS));
         QCOMPARE(mouse.press(BTN_LEFT), 0);
         QCOMPARE(sink.waitForMessages(1, WAIT_MS), expected::west());
         QVERIFY(worker.stop_thread());

@@ -106,6 +106,18 @@ QString VirtualDevice::devnode() const
     return QString::fromUtf8(libevdev_uinput_get_devnode(m_uinput));
 }
 
+bool VirtualDevice::grabbed() const
+{
+    const int fd = open(devnode().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = ioctl(fd, EVIOCGRAB, 1) != 0 && errno == EBUSY;
+    if (!busy)
+        ioctl(fd, EVIOCGRAB, 0);
+    close(fd);
+    return busy;
+}
+
 int VirtualDevice::send(unsigned int type, unsigned int code, int value)
 {
     if (!m_uinput)

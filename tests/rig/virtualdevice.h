@@ -46,6 +46,8 @@ public:
     int create(const Description &description);
     // "/dev/input/eventN" while the device exists, empty otherwise.
     QString devnode() const;
+    // Whether some reader holds the exclusive grab on the device (tried, and let go at once).
+    bool grabbed() const;
 
     // One event of a frame; readers see it after sync() (SYN_REPORT).
     int send(unsigned int type, unsigned int code, int value);
