@@ -28,13 +28,14 @@ QString evdev_missing_notice()
         .arg(EvdevLibrary::packageName());
 }
 
-QString root_notice(const QString &command_line)
+QString mouse_access_notice(const QString &reason, const QString &command_line)
 {
-    return QStringLiteral("A program nem 'root' (sudo) joggal fut.\nHa nem látja az egéreket, "
-                          "indítsd el 'sudo ") +
-           command_line +
-           QStringLiteral("' módon, vagy add hozzá a felhasználódat az 'input' "
-                          "csoporthoz:\nsudo usermod -aG input $USER");
+    return QStringLiteral("A program egyik egeret sem tudja megnyitni (") + reason +
+           QStringLiteral(").\nA Mirvalo csomag udev szabálya (" MIRVALO_UDEV_RULE
+                          ") a gépnél bejelentkezett felhasználónak hozzáférést ad az "
+                          "egerekhez: telepítsd a csomagot, majd húzd ki és dugd vissza az "
+                          "egeret.\nVagy indítsd el 'sudo ") +
+           command_line + QStringLiteral("' módon.");
 }
 
 QString launch_command_line()

@@ -2,14 +2,12 @@
 // the one start-up notice, also on a machine without libevdev.
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
+#include "mouseaccess.h"
 #include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
 #include "workingdirectory.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +20,6 @@ class StartupTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_start_dir = QDir::currentPath(); }
     void init()
     {
         EVDEV_AVAILABLE = EvdevLibrary::load();
@@ -76,8 +73,12 @@ private slots:
         QVERIFY(m_answerer->boxes.isEmpty());
     }
 
-    void testPermissionNoticeWithoutRoot()
+    // The permission notice reports a refused mouse node; with no mouse plugged in there is
+    // none to report, as on a machine without input devices. The VM test covers refusals.
+    void testNoPermissionNoticeWithoutMice()
     {
+        if (MouseAccess::check().mice() != 0)
+            QSKIP("this machine has mice");
         // As root, drop the effective user id just for the window's start.
         const bool was_root = geteuid() == 0;
         if (was_root)
@@ -87,27 +88,7 @@ private slots:
             if (was_root)
                 QCOMPARE(seteuid(0), 0);
         }
-        QCOMPARE(m_answerer->boxes.size(), 1);
-        const ModalAnswerer::Box box = m_answerer->boxes[0];
-        QCOMPARE(box.title, QStringLiteral("Jogosultsági figyelmeztetés"));
-        QCOMPARE(box.icon, QMessageBox::Information);
-        // The command that started this very process: its path as given, which must name this
-        // executable (no more arguments when run by CTest).
-        const QString prefix = QStringLiteral(
-            "A program nem 'root' (sudo) joggal fut.\nHa nem látja az egéreket, indítsd el 'sudo ");
-        const QString suffix =
-            QStringLiteral("' módon, vagy add hozzá a felhasználódat az 'input' csoporthoz:\nsudo "
-                           "usermod -aG input $USER");
-        QVERIFY(box.text.startsWith(prefix));
-        QVERIFY(box.text.endsWith(suffix));
-        const QString command =
-            box.text.mid(prefix.size(), box.text.size() - prefix.size() - suffix.size());
-        const QString program = command.section(QLatin1Char(' '), 0, 0);
-        QVERIFY2(program.contains(QLatin1Char('/')), qPrintable(program));
-        // A relative path is relative to where the process was started.
-        QCOMPARE(QFileInfo(QDir(m_start_dir), program).canonicalFilePath(),
-                 QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-        QCOMPARE(command.split(QLatin1Char(' ')).size(), QCoreApplication::arguments().size());
+        QVERIFY2(m_answerer->boxes.isEmpty(), qPrintable(m_answerer->titles().join(", ")));
     }
 
     // Without libevdev the notice names the package; everything but the mouse still works.
@@ -158,7 +139,6 @@ private:
         return file.readAll();
     }
 
-    QString m_start_dir;
     std::unique_ptr<WorkingDirectory> m_dir;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
