@@ -7,6 +7,7 @@
 #include "evdevlibrary.h"
 #include "isroot.h"
 #include "maintabwidget.h"
+#include "mouseaccess.h"
 #include "mousecapturethread.h"
 #include "mousedetectthread.h"
 #include "mouselocator.h"
@@ -87,8 +88,11 @@ void UlvasProxyGUI::_show_startup_notice()
     if (!EVDEV_AVAILABLE) {
         QMessageBox::warning(this, tr("evdev hiányzik"), evdev_missing_notice());
     } else if (!is_root()) {
-        QMessageBox::information(this, tr("Jogosultsági figyelmeztetés"),
-                                 root_notice(launch_command_line()));
+        // Only when no mouse opens: with none plugged in there is no refusal to report.
+        const MouseAccess access = MouseAccess::check();
+        if (access.denied())
+            QMessageBox::information(this, tr("Jogosultsági figyelmeztetés"),
+                                     mouse_access_notice(access.reason(), launch_command_line()));
     }
 }
 
