@@ -9,3 +9,5 @@ build=${1:-$repo/build}
 "$repo/scripts/build.sh" "$build"
 cd "$build"
 ctest --output-on-failure --timeout 900 -j"$(nproc)"
+# Builds the Debian package, checks it, installs it with apt and removes it again.
+"$repo/scripts/package-check.sh" "$build-package"
