@@ -31,6 +31,9 @@ const char *const DETECT_BUTTON_TEXT =
     QT_TRANSLATE_NOOP("UlvasProxyGUI", "Külső egér kiválasztása");
 const QString MOUSE_LABEL_GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
 const QString MOUSE_LABEL_RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
+const QString DIRECTION_STYLE = QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;");
+const QString DIRECTION_STYLE_WARNING =
+    QStringLiteral("font-size: 16px; font-weight: bold; color: #f38ba8;");
 
 } // namespace
 
@@ -116,6 +119,10 @@ void UlvasProxyGUI::_update_mouse_label()
 
 void UlvasProxyGUI::update_direction(const QString &text)
 {
+    // A stop that has not reached the server is a warning, not a state.
+    const bool warning = text == MouseCaptureThread::stop_pending_text() ||
+                         text == MouseCaptureThread::stop_undelivered_text();
+    lbl_direction->setStyleSheet(warning ? DIRECTION_STYLE_WARNING : DIRECTION_STYLE);
     lbl_direction->setText(tr("Irány: ") + text);
 }
 
@@ -197,7 +204,16 @@ void UlvasProxyGUI::_show_stopped_look()
 {
     btn_toggle->setText(tr("Vezérlés Indítása"));
     _set_fields_enabled(true);
-    lbl_direction->setText(tr("Irány: ") + tr("LEÁLLÍTVA"));
+    _show_stopped_direction();
+}
+
+void UlvasProxyGUI::_show_stopped_direction()
+{
+    if (!proxy->motion.stop_pending())
+        return update_direction(tr("LEÁLLÍTVA"));
+    // A worker still ending keeps trying; once it has ended, nobody does until the next start.
+    update_direction(control_running() ? MouseCaptureThread::stop_pending_text()
+                                       : MouseCaptureThread::stop_undelivered_text());
 }
 
 void UlvasProxyGUI::_set_fields_enabled(bool enabled)
@@ -255,6 +271,7 @@ void UlvasProxyGUI::_start_capture_worker()
     connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,
             &UlvasProxyGUI::update_tracking);
     connect(mouse_thread, &MouseCaptureThread::error_signal, this, &UlvasProxyGUI::show_error);
+    connect(mouse_thread, &QThread::finished, this, &UlvasProxyGUI::_on_capture_finished);
     mouse_thread->start();
 }
 
@@ -281,6 +298,9 @@ void UlvasProxyGUI::closeEvent(QCloseEvent *event)
     // usual wait it is inside a mount command, which its network timeouts bound.
     if (control_running() && !mouse_thread->stop_thread())
         mouse_thread->wait();
+    // A stop left undelivered by an earlier run gets its last tries before the program ends.
+    if (proxy->motion.stop_pending())
+        proxy->stop_retrier.finish(MouseCaptureThread::FINAL_STOP_SECONDS);
     for (MouseDetectThread *detection : findChildren<MouseDetectThread *>())
         detection->requestInterruption();
     if (detect_thread && detect_thread->isRunning())
@@ -369,4 +389,12 @@ void UlvasProxyGUI::_retire_worker(QThread *worker)
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (!worker->isRunning())
         worker->deleteLater();
+}
+
+void UlvasProxyGUI::_on_capture_finished()
+{
+    // Stopped by the button or Esc: the label says whether the last stop got through after all.
+    const bool stopped_look = txt_host->isEnabled();
+    if (sender() == mouse_thread && stopped_look)
+        _show_stopped_direction();
 }

@@ -69,6 +69,9 @@ private:
     void _start_control();
     void _show_running_look();
     void _show_stopped_look();
+    // "LEÁLLÍTVA", unless a stop has not reached the server.
+    void _show_stopped_direction();
+    void _on_capture_finished();
     void _set_fields_enabled(bool enabled);
     void _save_settings(const QString &device_name);
     static std::optional<qint64> _parse_port(const QString &text);
