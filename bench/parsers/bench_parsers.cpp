@@ -1,7 +1,8 @@
 // Worst-case cost of the parsers that read what others wrote: the slew-rate
 // definition from a server, config.ini from disk, and the attribute quoting of
-// a device name. Each input is built at three sizes; a linear parser doubles
-// its time from one size to the next, so the last column should stay near 2.
+// a device name. Each input is built at four sizes, the last one past what a
+// server answer may hold; a linear parser doubles its time from one size to
+// the next, so the last column should stay near 2.
 #include "inifile.h"
 #include "slewratedefinition.h"
 #include "xmlattribute.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr int MIB = 1024 * 1024;
-constexpr int RUNS = 3;
+// The fastest of a few runs: the machine is shared, and other work only adds.
+constexpr int RUNS = 5;
 
 using Build = std::function<QByteArray(int size)>;
 using Parse = std::function<void(const QByteArray &)>;
@@ -91,7 +93,7 @@ const std::vector<Case> DEVICE_NAMES = {
     {"plain text", [](int size) { return fill(QByteArray(), "a", {}, size); }},
 };
 
-double median_ms(const Parse &parse, const QByteArray &input)
+double fastest_ms(const Parse &parse, const QByteArray &input)
 {
     std::vector<double> samples;
     for (int run = 0; run < RUNS; ++run) {
@@ -101,8 +103,7 @@ double median_ms(const Parse &parse, const QByteArray &input)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return *std::min_element(samples.begin(), samples.end());
 }
 
 void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &parse)
@@ -112,9 +113,9 @@ void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &
         double previous = 0;
         double last = 0;
         std::printf("  %-32s", c.name);
-        for (int size : {MIB / 4, MIB / 2, MIB}) {
+        for (int size : {MIB / 4, MIB / 2, MIB, 2 * MIB}) {
             previous = last;
-            last = median_ms(parse, c.build(size));
+            last = fastest_ms(parse, c.build(size));
             std::printf(" %9.1f ms", last);
         }
         std::printf("   x%.1f\n", previous > 0 ? last / previous : 0.0);
@@ -126,7 +127,8 @@ void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("%-34s %12s %12s %12s   1MiB/512KiB\n", "input", "256 KiB", "512 KiB", "1 MiB");
+    std::printf("%-34s %12s %12s %12s %12s   2MiB/1MiB\n", "input", "256 KiB", "512 KiB", "1 MiB",
+                "2 MiB");
     run_cases("SlewRateDefinition::parse", DEFINITIONS, [](const QByteArray &bytes) {
         QString error;
         SlewRateDefinition::parse(bytes, error);
