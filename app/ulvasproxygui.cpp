@@ -190,6 +190,8 @@ void UlvasProxyGUI::_start_control()
     proxy->indi_port = *port;
     _discover_slew_rates();
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
+    // The discovery read the mount's own tracking state, when it could.
+    update_tracking(proxy->tracking_active);
     _start_capture_worker();
     _show_running_look();
 }

@@ -136,11 +136,11 @@ void read_switch(QXmlStreamReader &xml, SlewRateDefinition &definition)
 
 } // namespace
 
-SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &error)
+SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &error,
+                                             const QString &property)
 {
     SlewRateDefinition definition;
-    const QString matched =
-        find_definition(decode_dropping_invalid(answer), QStringLiteral("TELESCOPE_SLEW_RATE"));
+    const QString matched = find_definition(decode_dropping_invalid(answer), property);
     if (matched.isEmpty())
         return definition;
 

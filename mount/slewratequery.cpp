@@ -1,8 +1,11 @@
 #include "slewratequery.h"
 
+#include "definitionsearch.h"
 #include "oneshotsocket.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -20,10 +23,37 @@ bool holds_closing_tag(const QByteArray &buffer, int previousSize)
     return buffer.indexOf(CLOSING_TAG, from) >= 0;
 }
 
+// The properties whose definitions the answer does not hold yet. Bytes map one to one onto
+// characters, which is all the search for ASCII names needs.
+class MissingDefinitions final
+{
+public:
+    explicit MissingDefinitions(QStringList properties) : m_missing(std::move(properties)) {}
+
+    // Checks only when a closing tag arrived: no definition can have ended otherwise.
+    bool all_found(const QByteArray &answer, int previousSize)
+    {
+        m_text +=
+            QString::fromLatin1(answer.constData() + previousSize, answer.size() - previousSize);
+        if (!holds_closing_tag(answer, previousSize))
+            return false;
+        m_missing.erase(std::remove_if(m_missing.begin(), m_missing.end(),
+                                       [this](const QString &property) {
+                                           return !find_definition(m_text, property).isEmpty();
+                                       }),
+                        m_missing.end());
+        return m_missing.isEmpty();
+    }
+
+private:
+    QStringList m_missing;
+    QString m_text;
+};
+
 } // namespace
 
 SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &query,
-                                  double time_limit)
+                                  const QStringList &properties, double time_limit)
 {
     SlewRateAnswer answer;
     OneShotSocket socket;
@@ -32,7 +62,9 @@ SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &
         answer.error = socket.send_all(query);
     if (!answer.error.isEmpty())
         return answer;
+    answer.sent = true;
 
+    MissingDefinitions missing(properties);
     const auto start = std::chrono::steady_clock::now();
     while (seconds_since(start) < time_limit) {
         const int previousSize = answer.bytes.size();
@@ -43,7 +75,7 @@ SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &
             continue;
         if (status != OneShotSocket::Received::Data)
             break;
-        if (holds_closing_tag(answer.bytes, previousSize))
+        if (missing.all_found(answer.bytes, previousSize))
             break;
         if (answer.bytes.size() >= MAX_ANSWER_BYTES) {
             answer.error = QStringLiteral("answer exceeds %1 bytes without a complete definition")

@@ -2,16 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <netinet/in.h>
 
 struct SlewRateAnswer
 {
     QByteArray bytes;
-    QString error; // empty unless a step of the exchange failed
+    QString error;     // empty unless a step of the exchange failed
+    bool sent = false; // the server took the query: it was reachable
 };
 
-// Sends the query and collects the answer until the first closing
-// defSwitchVector tag, the server's close, or time_limit seconds (monotonic).
+// Sends the query and collects the answer until it holds a definition of each
+// of the switch properties, the server's close, or time_limit seconds (monotonic).
 // The answer holds at most MAX_ANSWER_BYTES; a definition that does not end
 // within them is an error, so a babbling server cannot grow it without limit.
 class SlewRateQuery final
@@ -21,5 +23,5 @@ public:
     static constexpr int RECEIVE_CHUNK = 4096;
 
     static SlewRateAnswer run(const sockaddr_in &address, const QByteArray &query,
-                              double time_limit);
+                              const QStringList &properties, double time_limit);
 };

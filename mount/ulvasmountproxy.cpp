@@ -18,6 +18,8 @@ constexpr int FALLBACK_INDEX = 1;
 
 const QString NORTH_SOUTH = QStringLiteral("TELESCOPE_MOTION_NS");
 const QString WEST_EAST = QStringLiteral("TELESCOPE_MOTION_WE");
+const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
+const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
 const SwitchStates STOP_NORTH_SOUTH = {{QStringLiteral("MOTION_NORTH"), false},
                                        {QStringLiteral("MOTION_SOUTH"), false}};
 const SwitchStates STOP_WEST_EAST = {{QStringLiteral("MOTION_WEST"), false},
@@ -54,9 +56,9 @@ QString UlvasMountProxy::_switch_xml(const QString &property, const SwitchStates
 
 QString UlvasMountProxy::_get_properties_xml() const
 {
-    return QStringLiteral(
-               "<getProperties version=\"1.7\" device=%1 name=\"TELESCOPE_SLEW_RATE\"/>\n")
-        .arg(_dev());
+    const QString message =
+        QStringLiteral("<getProperties version=\"1.7\" device=%1 name=\"%2\"/>\n");
+    return message.arg(_dev(), SLEW_RATE) + message.arg(_dev(), TRACK_STATE);
 }
 
 bool UlvasMountProxy::send_indi_command(const QString &message)
@@ -72,6 +74,7 @@ bool UlvasMountProxy::send_indi_command(const QString &message)
     if (error.isEmpty())
         error = socket.send_all(message.toUtf8());
     socket.close();
+    last_send_error = error;
     if (error.isEmpty())
         return true;
     print_console_line(QStringLiteral("INDI Socket hiba (%1:%2): %3")
@@ -146,9 +149,8 @@ bool UlvasMountProxy::_send_stop(MotionGuard::Axis axis)
 bool UlvasMountProxy::toggle_tracking()
 {
     tracking_active = !tracking_active;
-    send_indi_command(_switch_xml(QStringLiteral("TELESCOPE_TRACK_STATE"),
-                                  {{QStringLiteral("TRACK_ON"), tracking_active},
-                                   {QStringLiteral("TRACK_OFF"), !tracking_active}}));
+    send_indi_command(_switch_xml(TRACK_STATE, {{QStringLiteral("TRACK_ON"), tracking_active},
+                                                {QStringLiteral("TRACK_OFF"), !tracking_active}}));
     return tracking_active;
 }
 
@@ -161,37 +163,51 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
     SwitchStates states;
     for (const QString &name : qAsConst(slew_rate_names))
         states.append({name, name == selected});
-    send_indi_command(_switch_xml(QStringLiteral("TELESCOPE_SLEW_RATE"), states));
+    send_indi_command(_switch_xml(SLEW_RATE, states));
     return slew_rates.value(current_rate_idx);
 }
 
-void UlvasMountProxy::fetch_slew_rates(double time_limit)
+RateDiscovery UlvasMountProxy::fetch_slew_rates(double time_limit)
 {
     // Each start of control looks the name up afresh; the commands then reuse the address.
     m_server.invalidate();
     const QString lookup_error = _resolve_server();
     if (!lookup_error.isEmpty())
-        return _use_fallback_rates(lookup_error);
-    const SlewRateAnswer answer =
-        SlewRateQuery::run(m_server.address(), _get_properties_xml().toUtf8(), time_limit);
+        return _use_fallback_rates(RateDiscovery::Source::Unreachable, lookup_error);
+    const SlewRateAnswer answer = SlewRateQuery::run(
+        m_server.address(), _get_properties_xml().toUtf8(), {SLEW_RATE, TRACK_STATE}, time_limit);
+    if (!answer.sent)
+        return _use_fallback_rates(RateDiscovery::Source::Unreachable, answer.error);
+    _read_tracking_state(answer.bytes);
     if (!answer.error.isEmpty())
-        return _use_fallback_rates(answer.error);
+        return _use_fallback_rates(RateDiscovery::Source::NoAnswer, answer.error);
 
     QString error;
     const SlewRateDefinition definition = SlewRateDefinition::parse(answer.bytes, error);
     for (const QString &line : definition.cap_notices())
         print_console_line(line);
     if (definition.names.isEmpty())
-        return _use_fallback_rates(error);
+        return _use_fallback_rates(RateDiscovery::Source::NoAnswer, error);
 
     slew_rate_names = definition.names;
     slew_rates = definition.labels;
     // With no switch On the previous selection is kept, clamped to the new list.
     current_rate_idx =
         qMin(definition.on_index.value_or(current_rate_idx), int(slew_rate_names.size()) - 1);
+    return {};
 }
 
-void UlvasMountProxy::_use_fallback_rates(const QString &error)
+void UlvasMountProxy::_read_tracking_state(const QByteArray &answer)
+{
+    // Without a usable definition the state stays what it was.
+    QString error;
+    const SlewRateDefinition state = SlewRateDefinition::parse(answer, error, TRACK_STATE);
+    if (state.on_index)
+        tracking_active = state.names.at(*state.on_index) == QLatin1String("TRACK_ON");
+}
+
+RateDiscovery UlvasMountProxy::_use_fallback_rates(RateDiscovery::Source source,
+                                                   const QString &error)
 {
     if (!error.isEmpty())
         print_console_line(QStringLiteral("Slew rate lekérdezési hiba: ") + error);
@@ -203,4 +219,5 @@ void UlvasMountProxy::_use_fallback_rates(const QString &error)
     slew_rate_names = FALLBACK_NAMES;
     slew_rates = FALLBACK_LABELS;
     current_rate_idx = FALLBACK_INDEX;
+    return {source, error};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "motionguard.h"
+#include "ratediscovery.h"
 #include "serveraddress.h"
 #include "stopretrier.h"
 #include "switchstate.h"
@@ -25,6 +26,8 @@ public:
     QStringList slew_rate_names;
     QStringList slew_rates;
     int current_rate_idx = 0;
+    // Why the last command could not be sent; empty once one went through.
+    QString last_send_error;
     // What our commands have set moving, and the stops still to be delivered.
     MotionGuard motion;
     StopRetrier stop_retrier{motion};
@@ -42,7 +45,8 @@ public:
     void stop();
     bool toggle_tracking();
     std::optional<QString> set_slew_rate(int index);
-    void fetch_slew_rates(double time_limit = 3.0);
+    // Also reads the mount's tracking state, when the server defines it.
+    RateDiscovery fetch_slew_rates(double time_limit = 3.0);
 
 private:
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
@@ -50,7 +54,8 @@ private:
     // The server's address for this host and port, looked up at most once until a connection
     // fails; also keeps the motion guard ready with it. Empty on success.
     QString _resolve_server();
-    void _use_fallback_rates(const QString &error);
+    RateDiscovery _use_fallback_rates(RateDiscovery::Source source, const QString &error);
+    void _read_tracking_state(const QByteArray &answer);
 
     ServerAddress m_server;
     QString m_armed_device;

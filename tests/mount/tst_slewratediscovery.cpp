@@ -35,6 +35,14 @@ QByteArray sw(const QByteArray &name, const QByteArray &label, const QByteArray 
 const QByteArray FOUR_RATES = sw("1x", "Guide", "Off") + sw("2x", "Centering", "Off") +
                               sw("3x", "Find", "On") + sw("4x", "Max", "Off");
 
+QByteArray tracking(const QByteArray &on, const QByteArray &off = "Off")
+{
+    return definition(sw("TRACK_ON", "On", on) + sw("TRACK_OFF", "Off", off),
+                      "name=\"TELESCOPE_TRACK_STATE\"");
+}
+// Ends the wait early for tests about the rates alone.
+const QByteArray TRACKING_OFF = tracking("Off", "On");
+
 QStringList fallbackLines(quint16 port, const QString &device)
 {
     return {
@@ -54,6 +62,8 @@ class TestSlewRateDiscovery : public QObject
 private slots:
     void readsAnswer_data();
     void readsAnswer();
+    void readsTrackingState_data();
+    void readsTrackingState();
     void refusedConnectionFallsBackAtOnce();
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
@@ -133,10 +143,13 @@ void TestSlewRateDiscovery::readsAnswer_data()
 
     QTest::newRow("silence until the limit")
         << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
-    QTest::newRow("another property's definition first ends the wait")
-        << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(5000),
+    QTest::newRow("another property's definition does not end the wait")
+        << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(300),
                   F::send(def)}
-        << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("the definition after the limit comes too late")
+        << Script{F::send(TRACKING_OFF), F::pause(5000), F::send(def)} << 0 << FALLBACK_NAMES
+        << FALLBACK_LABELS << 1 << "";
     QTest::newRow("single-quoted name attribute does not match")
         << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0
         << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
@@ -165,17 +178,22 @@ void TestSlewRateDiscovery::readsAnswer()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     proxy.current_rate_idx = previousIndex;
     QString output;
+    RateDiscovery discovery;
     {
         StdoutCapture capture;
-        proxy.fetch_slew_rates(1.5);
+        discovery = proxy.fetch_slew_rates(1.5);
         output = capture.take();
     }
     QCOMPARE(proxy.slew_rate_names, names);
     QCOMPARE(proxy.slew_rates, labels);
     QCOMPARE(proxy.current_rate_idx, index);
+    // The server was there in every row: only the device's answer can be missing.
+    const bool served = errorLine == QLatin1String("-");
+    QCOMPARE(discovery.source,
+             served ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
 
     QStringList lines = output.split('\n', Qt::SkipEmptyParts);
-    if (errorLine == QLatin1String("-")) {
+    if (served) {
         QCOMPARE(lines, QStringList());
         return;
     }
@@ -187,19 +205,87 @@ void TestSlewRateDiscovery::readsAnswer()
     QCOMPARE(lines, fallbackLines(server.port(), proxy.device_name));
 }
 
+void TestSlewRateDiscovery::readsTrackingState_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("rates"); // the device's own rates, not the standard ones
+
+    using F = FakeIndiServer;
+    const QByteArray rates = definition(FOUR_RATES);
+    const QByteArray on = tracking("On");
+    const QByteArray both = rates + on;
+    const int rates_closing = rates.indexOf("</defSwitchVector>") + 5;
+    const int on_middle = rates.size() + on.size() / 2;
+
+    QTest::newRow("tracking on") << Script{F::send(both)} << false << true << true;
+    QTest::newRow("tracking off") << Script{F::send(rates + TRACKING_OFF)} << true << false << true;
+    QTest::newRow("tracking state before the rates")
+        << Script{F::send(on + rates)} << false << true << true;
+    QTest::newRow("segments cut inside both definitions and a closing tag")
+        << Script{F::send(both.left(60)),
+                  F::pause(100),
+                  F::send(both.mid(60, rates_closing - 60)),
+                  F::pause(100),
+                  F::send(both.mid(rates_closing, on_middle - rates_closing)),
+                  F::pause(100),
+                  F::send(both.mid(on_middle))}
+        << false << true << true;
+    QTest::newRow("only the rates: tracking stays as it was")
+        << Script{F::send(rates)} << true << true << true;
+    QTest::newRow("only the tracking state: standard rates")
+        << Script{F::send(on)} << false << true << false;
+    QTest::newRow("no switch On: tracking stays as it was")
+        << Script{F::send(rates + tracking("Off"))} << true << true << true;
+    QTest::newRow("malformed tracking state is left unread")
+        << Script{F::send(rates + definition("<defSwitch name=\"TRACK_ON\">On</defSwitc>",
+                                             "name=\"TELESCOPE_TRACK_STATE\""))}
+        << false << false << true;
+}
+
+// The same query tells whether the mount already tracks; a missing or unusable answer leaves
+// the state and the console as before.
+void TestSlewRateDiscovery::readsTrackingState()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QFETCH(bool, rates);
+
+    FakeIndiServer server(script);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    proxy.tracking_active = before;
+    QString output;
+    RateDiscovery discovery;
+    {
+        StdoutCapture capture;
+        discovery = proxy.fetch_slew_rates(1.5);
+        output = capture.take();
+    }
+    QCOMPARE(proxy.tracking_active, after);
+    QCOMPARE(discovery.source,
+             rates ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
+    QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
+             rates ? QStringList() : fallbackLines(server.port(), proxy.device_name));
+}
+
 void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
 {
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
     QString output;
+    RateDiscovery discovery;
     QElapsedTimer timer;
     timer.start();
     {
         StdoutCapture capture;
-        proxy.fetch_slew_rates();
+        discovery = proxy.fetch_slew_rates();
         output = capture.take();
     }
     QVERIFY2(timer.elapsed() < 2000, "a refused connection must not wait out the limit");
+    QCOMPARE(discovery.source, RateDiscovery::Source::Unreachable);
+    QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
              QStringList{"Slew rate lekérdezési hiba: Connection refused"} +
                  fallbackLines(closed.port(), proxy.device_name));
@@ -228,7 +314,9 @@ void TestSlewRateDiscovery::sendsExactQuery()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), "a&b\"");
     proxy.fetch_slew_rates(1.0);
     QTRY_COMPARE(server.query(), QByteArray("<getProperties version=\"1.7\" device='a&amp;b\"' "
-                                            "name=\"TELESCOPE_SLEW_RATE\"/>\n"));
+                                            "name=\"TELESCOPE_SLEW_RATE\"/>\n"
+                                            "<getProperties version=\"1.7\" device='a&amp;b\"' "
+                                            "name=\"TELESCOPE_TRACK_STATE\"/>\n"));
 }
 
 void TestSlewRateDiscovery::endlessStreamStaysBounded()
@@ -336,7 +424,8 @@ void TestSlewRateDiscovery::capsWhatReachesTheWindow()
     QFETCH(int, index);
     QFETCH(QStringList, lines);
 
-    FakeIndiServer server({FakeIndiServer::send(definition(switches))});
+    // The close ends the wait for a tracking state, which would not fit beside a 1 MiB label.
+    FakeIndiServer server({FakeIndiServer::send(definition(switches)), FakeIndiServer::close()});
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     proxy.current_rate_idx = 1;
     QString output;
@@ -374,7 +463,10 @@ void TestSlewRateDiscovery::answerCapIsExact()
     const QByteArray open = "<defNumberVector name=\"X\">";
     const QByteArray close = "</defNumberVector>";
     const QByteArray answer =
-        open + QByteArray(answerSize - def.size() - open.size() - close.size(), ' ') + close + def;
+        TRACKING_OFF + open +
+        QByteArray(answerSize - TRACKING_OFF.size() - def.size() - open.size() - close.size(),
+                   ' ') +
+        close + def;
     QCOMPARE(answer.size(), answerSize);
 
     FakeIndiServer server({FakeIndiServer::send(answer)});
