@@ -1,5 +1,7 @@
 #include "definitionsearch.h"
 
+#include <utility>
+
 namespace {
 
 const QString OPENING = QStringLiteral("<defSwitchVector");

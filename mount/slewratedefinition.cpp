@@ -114,9 +114,9 @@ void read_switch(QXmlStreamReader &xml, SlewRateDefinition &definition)
     const QXmlStreamAttributes attributes = xml.attributes();
     const QString text = read_element(xml);
     // A switch without a name cannot be selected; leave it out entirely.
-    if (!attributes.hasAttribute(QLatin1String("name")))
-        return;
     const QStringRef name = attributes.value(QLatin1String("name"));
+    if (name.isEmpty())
+        return;
     // The name goes back to the server on every wheel step and cannot be shortened.
     if (name.size() > SlewRateDefinition::MAX_NAME_LENGTH) {
         ++definition.long_names;

@@ -125,6 +125,9 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << Script{F::send(definition("<defSwitch label=\"x\">On</defSwitch>" + sw("A", "a", "Off") +
                                      sw("B", "b", "On")))}
         << 0 << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
+    QTest::newRow("a switch with an empty name is left out")
+        << Script{F::send(definition(sw("", "", "On") + sw("A", "a", "Off") + sw("B", "b", "On")))}
+        << 0 << QStringList{"A", "B"} << QStringList{"a", "b"} << 1 << "-";
     QTest::newRow("undecodable bytes are dropped")
         << Script{F::send(definition(sw("A", "G\xffui\xc3\xa9\xe2\x82", "On")))} << 0
         << QStringList{"A"} << QStringList{"Gui\u00e9"} << 0 << "-";
