@@ -10,6 +10,8 @@ packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev q
   indi-bin fonts-dejavu-core"
 if [ "${1:-}" = "test" ]; then
     packages="$packages qemu-system-x86 busybox-static cpio xz-utils"
+    # Field tests in the VM: a lossy link (tc with netem) and a real X display.
+    packages="$packages iproute2 xvfb"
     # The package check and the udev rule test in the VM.
     packages="$packages desktop-file-utils appstream udev"
     # The sanitizer and fuzzing runs: clang, its sanitizer and libFuzzer runtimes, and

@@ -154,6 +154,34 @@ void bench_idle_cpu()
                 double(after.ru_nvcsw - before.ru_nvcsw) / IDLE_SECONDS);
 }
 
+// From stop_thread() to the body having ended, for an idle worker: the eventfd wakes it at once.
+void bench_stop_request()
+{
+    VirtualDevice mouse;
+    if (VirtualDevice::uinputAccess() < 0 || mouse.create(VirtualDevice::mouse()) != 0) {
+        std::printf("Stop request: skipped, no uinput mouse here (run it in the VM)\n");
+        return;
+    }
+    constexpr int STOPS = 50;
+    std::vector<double> ended;
+    UlvasMountProxy proxy;
+    for (int i = 0; i < STOPS; ++i) {
+        MouseCaptureThread worker(proxy, mouse.devnode());
+        worker.start();
+        if (!wait_opened(mouse.devnode())) {
+            std::printf("Stop request: skipped, the worker did not open the mouse\n");
+            return;
+        }
+        QThread::msleep(20);
+        const Clock::time_point start = Clock::now();
+        worker.stop_thread();
+        ended.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(ended.begin(), ended.end());
+    std::printf("Stop request -> idle worker ended, %d stops: p50 %.0f us, max %.0f us\n", STOPS,
+                ended[ended.size() / 2], ended.back());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -165,5 +193,6 @@ int main(int argc, char *argv[])
     }
     bench_event_to_message();
     bench_idle_cpu();
+    bench_stop_request();
     return 0;
 }

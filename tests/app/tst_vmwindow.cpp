@@ -32,24 +32,6 @@ namespace {
 const QString IDLE_TEXT = QStringLiteral("Külső egér kiválasztása");
 const QString DETECTING_TEXT = QStringLiteral("Kattints a kívánt egérrel... (15 mp)");
 
-// Whether some other reader holds the exclusive grab on the node.
-bool grabbed_elsewhere(const QString &node)
-{
-    const int fd = ::open(node.toUtf8().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool busy = ::ioctl(fd, EVIOCGRAB, 1) != 0 && errno == EBUSY;
-    if (!busy)
-        ::ioctl(fd, EVIOCGRAB, 0);
-    ::close(fd);
-    return busy;
-}
-
-bool wait_grabbed(const QString &node, bool grabbed)
-{
-    return QTest::qWaitFor([&] { return grabbed_elsewhere(node) == grabbed; }, 10000);
-}
-
 } // namespace
 
 class VmWindowTest final : public WindowTest
@@ -91,16 +73,20 @@ private slots:
         QCOMPARE(m_answerer->boxes[0].text,
                  QStringLiteral("Egér kiválasztva:\n") + m_mouse.devnode());
         QCOMPARE(m_window->mouse_path, m_mouse.devnode());
-        QCOMPARE(m_window->lbl_mouse_hwid->text(),
-                 QStringLiteral("Kiválasztott eszköz path:\n") + m_mouse.devnode());
+        QCOMPARE(m_window->lbl_mouse_hwid->text(), QStringLiteral("Kiválasztott eszköz path:\n") +
+                                                       m_mouse.devnode() +
+                                                       QStringLiteral("\nMirvalo test mouse"));
         QCOMPARE(m_dir->configText(), QStringLiteral("[Settings]\ndevice_name = Skywatcher Alt-Az\n"
-                                                     "external_mouse_path = %1\n\n")
+                                                     "external_mouse_path = %1\n"
+                                                     "external_mouse_id = bus=0003 vendor=0000 "
+                                                     "product=0000 phys= "
+                                                     "name=Mirvalo%20test%20mouse\n\n")
                                           .arg(m_mouse.devnode()));
 
         m_window->txt_port->setText(QString::number(server.port()));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Find"));
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
 
         // Left held: west until released.
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
@@ -158,7 +144,7 @@ private slots:
         _verifyStoppedLook();
         QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
                  qPrintable(m_failure));
-        QVERIFY(wait_grabbed(m_mouse.devnode(), false));
+        QVERIFY(QTest::qWaitFor([&] { return !m_mouse.grabbed(); }, 10000));
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 
         // A second Esc does nothing.
@@ -177,12 +163,12 @@ private slots:
         const ClosedPort closed;
         m_window->txt_port->setText(QString::number(closed.port()));
         m_window->toggle_proxy();
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
 
         QVERIFY(m_window->close());
         QVERIFY(worker && worker->isFinished());
-        QVERIFY(!grabbed_elsewhere(m_mouse.devnode()));
+        QVERIFY(!m_mouse.grabbed());
         QVERIFY(m_answerer->boxes.isEmpty());
     }
 
@@ -195,20 +181,23 @@ private slots:
         m_window->mouse_path = m_mouse.devnode();
         m_window->txt_port->setText(QString::number(silent.port()));
         m_window->toggle_proxy();
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         MouseCaptureThread *worker = m_window->mouse_thread;
 
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
         QTest::qWait(200);
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        _verifyStoppedLook();
+        // The server swallows the stop too: the window says so instead of "LEÁLLÍTVA".
+        _verifyStoppedLook(MouseCaptureThread::stop_pending_text());
         QVERIFY2(m_window->control_running(), "the worker should still wait on the network");
 
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QCOMPARE(m_window->mouse_thread, worker);
-        _verifyStoppedLook();
+        _verifyStoppedLook(MouseCaptureThread::stop_pending_text());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_running(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_running(), 15000);
+        QTRY_COMPARE(m_window->lbl_direction->text(),
+                     QStringLiteral("Irány: ") + MouseCaptureThread::stop_undelivered_text());
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(m_window->mouse_thread != worker);
         QVERIFY(m_window->control_running());
@@ -221,14 +210,14 @@ private slots:
         m_window->mouse_path = m_mouse.devnode();
         m_window->txt_port->setText(QString::number(silent.port()));
         m_window->toggle_proxy();
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
 
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
         QTest::qWait(200);
         QVERIFY(m_window->close());
         QVERIFY(worker && worker->isFinished());
-        QVERIFY(!grabbed_elsewhere(m_mouse.devnode()));
+        QVERIFY(!m_mouse.grabbed());
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     }
 
@@ -245,7 +234,7 @@ private slots:
         QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
         QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         QVERIFY(!m_window->btn_detect_mouse->isEnabled());
 
         _clickUntilBox(second);
@@ -277,7 +266,7 @@ private slots:
         QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
         QPointer<MouseDetectThread> first = m_window->detect_thread;
         m_window->toggle_proxy();
-        QVERIFY(wait_grabbed(m_mouse.devnode(), true));
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         m_window->toggle_proxy();
         QVERIFY(m_window->btn_detect_mouse->isEnabled());
         QCOMPARE(m_window->btn_detect_mouse->text(), DETECTING_TEXT);
@@ -345,10 +334,10 @@ private:
         QCOMPARE(m_window->btn_detect_mouse->text(), IDLE_TEXT);
     }
 
-    void _verifyStoppedLook()
+    void _verifyStoppedLook(const QString &direction = QStringLiteral("LEÁLLÍTVA"))
     {
         QCOMPARE(m_window->btn_toggle->text(), QStringLiteral("Vezérlés Indítása"));
-        QCOMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: LEÁLLÍTVA"));
+        QCOMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ") + direction);
         QVERIFY(m_window->btn_detect_mouse->isEnabled());
         QVERIFY(m_window->txt_device_name->isEnabled());
         QVERIFY(m_window->txt_host->isEnabled());
