@@ -99,6 +99,10 @@ QWidget *ControlTab::_status_group()
                                        QStringLiteral("font-weight: bold; color: #89b4fa;")),
                           "lbl_slew_name");
     layout->addWidget(lbl_slew_name);
+    // Its text and colour come from the window's link status.
+    lbl_link = named(new QLabel, "lbl_link");
+    lbl_link->setWordWrap(true);
+    layout->addWidget(lbl_link);
     return group;
 }
 

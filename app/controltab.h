@@ -25,6 +25,7 @@ public:
     QLabel *lbl_direction = nullptr;
     QLabel *lbl_tracking = nullptr;
     QLabel *lbl_slew_name = nullptr;
+    QLabel *lbl_link = nullptr;
 
 private:
     QWidget *_server_group(const QString &device_name);

@@ -30,12 +30,14 @@ QString evdev_missing_notice()
 
 QString mouse_access_notice(const QString &reason, const QString &command_line)
 {
-    return QStringLiteral("A program egyik egeret sem tudja megnyitni (") + reason +
-           QStringLiteral(").\nA Mirvalo csomag udev szabálya (" MIRVALO_UDEV_RULE
-                          ") a gépnél bejelentkezett felhasználónak hozzáférést ad az "
-                          "egerekhez: telepítsd a csomagot, majd húzd ki és dugd vissza az "
-                          "egeret.\nVagy indítsd el 'sudo ") +
-           command_line + QStringLiteral("' módon.");
+    // One pass over all three, so a "%" in the reason or the command line stays as it is.
+    return QCoreApplication::translate(
+               "StartupNotice",
+               "A program egyik egeret sem tudja megnyitni (%1).\nA Mirvalo csomag udev szabálya "
+               "(%2) a gépnél bejelentkezett felhasználónak hozzáférést ad az egerekhez: "
+               "telepítsd a csomagot, majd húzd ki és dugd vissza az egeret.\nVagy indítsd el "
+               "'sudo %3' módon.")
+        .arg(reason, QStringLiteral(MIRVALO_UDEV_RULE), command_line);
 }
 
 QString launch_command_line()

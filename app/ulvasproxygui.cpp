@@ -6,6 +6,7 @@
 #include "devicepicker.h"
 #include "evdevlibrary.h"
 #include "isroot.h"
+#include "linkstatus.h"
 #include "maintabwidget.h"
 #include "mouseaccess.h"
 #include "mousecapturethread.h"
@@ -77,6 +78,8 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     lbl_direction = control->lbl_direction;
     lbl_tracking = control->lbl_tracking;
     lbl_slew_name = control->lbl_slew_name;
+    lbl_link = control->lbl_link;
+    m_link = std::make_unique<LinkStatus>(lbl_link);
     btn_detect_mouse = control->btn_detect_mouse;
     btn_toggle = control->btn_toggle;
 
@@ -144,6 +147,21 @@ void UlvasProxyGUI::update_tracking(bool state)
     }
 }
 
+void UlvasProxyGUI::update_link(bool ok, const QString &detail)
+{
+    m_link->show_command(ok, detail, _server_text());
+}
+
+void UlvasProxyGUI::show_discovery(const RateDiscovery &discovery)
+{
+    m_link->show_discovery(discovery, _server_text(), proxy->device_name);
+}
+
+QString UlvasProxyGUI::_server_text() const
+{
+    return QStringLiteral("%1:%2").arg(proxy->indi_host).arg(proxy->indi_port);
+}
+
 void UlvasProxyGUI::toggle_proxy()
 {
     if (control_running())
@@ -188,7 +206,7 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     proxy->indi_port = *port;
-    _discover_slew_rates();
+    show_discovery(_discover_slew_rates());
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(proxy->tracking_active);
@@ -252,12 +270,13 @@ std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)
                                                 : std::numeric_limits<qint64>::max();
 }
 
-void UlvasProxyGUI::_discover_slew_rates()
+RateDiscovery UlvasProxyGUI::_discover_slew_rates()
 {
     // The window cannot answer while the query runs (up to about five seconds).
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    proxy->fetch_slew_rates();
+    const RateDiscovery discovery = proxy->fetch_slew_rates();
     QApplication::restoreOverrideCursor();
+    return discovery;
 }
 
 void UlvasProxyGUI::_start_capture_worker()
@@ -272,6 +291,8 @@ void UlvasProxyGUI::_start_capture_worker()
             &UlvasProxyGUI::update_slew_rate);
     connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,
             &UlvasProxyGUI::update_tracking);
+    connect(mouse_thread, &MouseCaptureThread::link_status_changed, this,
+            &UlvasProxyGUI::update_link);
     connect(mouse_thread, &MouseCaptureThread::error_signal, this, &UlvasProxyGUI::show_error);
     connect(mouse_thread, &QThread::finished, this, &UlvasProxyGUI::_on_capture_finished);
     mouse_thread->start();

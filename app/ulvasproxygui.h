@@ -1,11 +1,13 @@
 #pragma once
 
 #include "deviceidentity.h"
+#include "ratediscovery.h"
 
 #include <QMainWindow>
 #include <memory>
 #include <optional>
 
+class LinkStatus;
 class MouseCaptureThread;
 class MouseDetectThread;
 class UlvasMountProxy;
@@ -39,18 +41,22 @@ public:
     QLabel *lbl_direction = nullptr;
     QLabel *lbl_tracking = nullptr;
     QLabel *lbl_slew_name = nullptr;
+    QLabel *lbl_link = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;
 
     void init_ui(const QString &device_name);
     // Control runs while the capture worker's thread runs, also after a stop that timed out.
     bool control_running() const;
+    // The status line after the start of control's discovery.
+    void show_discovery(const RateDiscovery &discovery);
 
 public slots:
     void _update_mouse_label();
     void update_direction(const QString &text);
     void update_slew_rate(const QString &label);
     void update_tracking(bool state);
+    void update_link(bool ok, const QString &detail);
     void toggle_proxy();
     void show_error(const QString &message);
     void start_mouse_detection();
@@ -75,8 +81,11 @@ private:
     void _set_fields_enabled(bool enabled);
     void _save_settings(const QString &device_name);
     static std::optional<qint64> _parse_port(const QString &text);
-    void _discover_slew_rates();
+    RateDiscovery _discover_slew_rates();
     void _start_capture_worker();
     void _restore_detect_button();
     void _retire_worker(QThread *worker);
+    QString _server_text() const;
+
+    std::unique_ptr<LinkStatus> m_link;
 };

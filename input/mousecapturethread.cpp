@@ -172,7 +172,12 @@ int MouseCaptureThread::_wait(const EvdevDevice &device, bool &readable)
 
 void MouseCaptureThread::_retry_stop()
 {
-    if (proxy.stop_retrier.advance() && !proxy.motion.in_motion())
+    if (!proxy.stop_retrier.advance())
+        return;
+    // A delivered stop is a command that went through.
+    proxy.last_send_error.clear();
+    _report_link(QString());
+    if (!proxy.motion.in_motion())
         emit direction_changed(tr("ÁLL (Stop)"));
 }
 
@@ -191,6 +196,15 @@ void MouseCaptureThread::_handle_event(const InputEvent &event)
         _handle_button(event.code, event.value, now);
     else if (event.type == EV_REL && event.code == REL_WHEEL)
         _handle_wheel(event.value);
+    _report_link(proxy.last_send_error);
+}
+
+void MouseCaptureThread::_report_link(const QString &error)
+{
+    if (error == m_link_error)
+        return;
+    m_link_error = error;
+    emit link_status_changed(error.isEmpty(), error);
 }
 
 void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)

@@ -58,6 +58,9 @@ signals:
     void error_signal(const QString &message);
     // The chosen mouse was found at another node than target_device_path, and grabbed there.
     void device_relocated(const QString &device_path);
+    // A command could not be sent (ok false, with why), or one went through after such a failure.
+    // Only changes are reported, never each command.
+    void link_status_changed(bool ok, const QString &detail);
 
 protected:
     void run() override;
@@ -75,7 +78,10 @@ private:
     void _handle_wheel(qint32 value);
     void _move(void (UlvasMountProxy::*move)(), const QString &text);
     void _stop();
+    void _report_link(const QString &error);
 
     // Written by stop_thread() to end the wait at once.
     int wake_fd = -1;
+    // The last send failure reported; empty while commands go through.
+    QString m_link_error;
 };

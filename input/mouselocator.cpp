@@ -3,6 +3,7 @@
 #include "evdevdevice.h"
 #include "listeventnodes.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
 #include <linux/input.h>
@@ -10,15 +11,22 @@
 
 namespace {
 
-const QString NOT_FOUND_MESSAGE = QStringLiteral(
+// Translated when refused, once the window has chosen its language.
+const char *const NOT_FOUND_MESSAGE = QT_TRANSLATE_NOOP(
+    "MouseLocator",
     "A kiválasztott egér nem található (/dev/input/event* hiba).\nEllenőrizd a csatlakozást!");
-const QString NOT_A_MOUSE_MESSAGE =
-    QStringLiteral("A kiválasztott eszköz nem egér, ezért a program nem foglalja le.\n"
-                   "Válaszd ki újra az egeret a 'Külső egér kiválasztása' gombbal!");
-const QString OTHER_MOUSE_MESSAGE =
-    QStringLiteral("A kiválasztott egér helyén most egy másik egér van, ezért a program nem "
-                   "foglalja le.\nCsatlakoztasd a kiválasztott egeret, vagy válaszd ki újra a "
-                   "'Külső egér kiválasztása' gombbal!");
+const char *const NOT_A_MOUSE_MESSAGE = QT_TRANSLATE_NOOP(
+    "MouseLocator", "A kiválasztott eszköz nem egér, ezért a program nem foglalja le.\n"
+                    "Válaszd ki újra az egeret a 'Külső egér kiválasztása' gombbal!");
+const char *const OTHER_MOUSE_MESSAGE = QT_TRANSLATE_NOOP(
+    "MouseLocator", "A kiválasztott egér helyén most egy másik egér van, ezért a program nem "
+                    "foglalja le.\nCsatlakoztasd a kiválasztott egeret, vagy válaszd ki újra a "
+                    "'Külső egér kiválasztása' gombbal!");
+
+QString translated(const char *message)
+{
+    return QCoreApplication::translate("MouseLocator", message);
+}
 
 // Only a path that is surely absent counts as missing; anything else is left to open().
 bool path_missing(const QString &path)
@@ -38,7 +46,7 @@ MouseLocator::MouseLocator(QString saved_path, std::optional<DeviceIdentity> ide
 int MouseLocator::open(EvdevDevice &device)
 {
     m_refusal.clear();
-    QString why = NOT_FOUND_MESSAGE;
+    const char *why = NOT_FOUND_MESSAGE;
     if (!path_missing(m_saved_path)) {
         const int rc = device.open(m_saved_path);
         if (rc < 0)
@@ -50,14 +58,14 @@ int MouseLocator::open(EvdevDevice &device)
         device.close();
     }
     if (!m_identity)
-        return _refuse(why);
+        return _refuse(translated(why));
     const QString found = _find_elsewhere();
     // Checked again: the node may have changed hands since the search looked at it.
     if (!found.isEmpty() && device.open(found) == 0 && is_mouse(device) &&
         device.identity().same_model(*m_identity))
         return 0;
     device.close();
-    return _refuse(why);
+    return _refuse(translated(why));
 }
 
 int MouseLocator::_refuse(const QString &message)

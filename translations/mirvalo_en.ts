@@ -76,6 +76,33 @@
     </message>
 </context>
 <context>
+    <name>LinkStatus</name>
+    <message>
+        <source>Kapcsolat: —</source>
+        <translation>Link: —</translation>
+    </message>
+    <message>
+        <source>Kapcsolat: OK – Slew Rate-ek a mechanikától</source>
+        <translation>Link: OK – slew rates from the mount</translation>
+    </message>
+    <message>
+        <source>Szerver nem elérhető (%1): %2 – alap Slew Rate-ek</source>
+        <translation>Server unreachable (%1): %2 – standard slew rates</translation>
+    </message>
+    <message>
+        <source>Nincs válasz a(z) &apos;%1&apos; eszköztől (elírás?) – alap Slew Rate-ek</source>
+        <translation>No answer from device &apos;%1&apos; (typo?) – standard slew rates</translation>
+    </message>
+    <message>
+        <source>Parancs nem ment el (%1): %2</source>
+        <translation>Command not sent (%1): %2</translation>
+    </message>
+    <message>
+        <source>Szerver elérhető (%1) – alap Slew Rate-ek</source>
+        <translation>Server reachable (%1) – standard slew rates</translation>
+    </message>
+</context>
+<context>
     <name>MouseCaptureThread</name>
     <message>
         <source>Nincs jogosultság az egér kezelésére!
@@ -132,6 +159,27 @@ Run the program with sudo, or grant access to the /dev/input/ events!</translati
     </message>
 </context>
 <context>
+    <name>MouseLocator</name>
+    <message>
+        <source>A kiválasztott egér nem található (/dev/input/event* hiba).
+Ellenőrizd a csatlakozást!</source>
+        <translation>The chosen mouse was not found (/dev/input/event* error).
+Check the connection!</translation>
+    </message>
+    <message>
+        <source>A kiválasztott eszköz nem egér, ezért a program nem foglalja le.
+Válaszd ki újra az egeret a &apos;Külső egér kiválasztása&apos; gombbal!</source>
+        <translation>The chosen device is not a mouse, so the program does not reserve it.
+Choose the mouse again with the &apos;Choose external mouse&apos; button!</translation>
+    </message>
+    <message>
+        <source>A kiválasztott egér helyén most egy másik egér van, ezért a program nem foglalja le.
+Csatlakoztasd a kiválasztott egeret, vagy válaszd ki újra a &apos;Külső egér kiválasztása&apos; gombbal!</source>
+        <translation>Another mouse is now where the chosen mouse was, so the program does not reserve it.
+Plug in the chosen mouse, or choose again with the &apos;Choose external mouse&apos; button!</translation>
+    </message>
+</context>
+<context>
     <name>StartupNotice</name>
     <message>
         <source>A &apos;%1&apos; csomag nem található!
@@ -146,6 +194,14 @@ Install it with this command:
 sudo apt install %1
 or:
 sudo dnf install libevdev</translation>
+    </message>
+    <message>
+        <source>A program egyik egeret sem tudja megnyitni (%1).
+A Mirvalo csomag udev szabálya (%2) a gépnél bejelentkezett felhasználónak hozzáférést ad az egerekhez: telepítsd a csomagot, majd húzd ki és dugd vissza az egeret.
+Vagy indítsd el &apos;sudo %3&apos; módon.</source>
+        <translation>The program cannot open any mouse (%1).
+The udev rule of the Mirvalo package (%2) gives the user logged in at the machine access to mice: install the package, then unplug and plug the mouse back in.
+Or start it as &apos;sudo %3&apos;.</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <linux/input-event-codes.h>
 
@@ -21,6 +22,20 @@ namespace {
 const QString GONE_MOUSE = QStringLiteral("/dev/input/event99");
 const QString TRACKING_ON = QStringLiteral("Követés (Tracking): BEKAPCSOLVA");
 const QString TRACKING_OFF = QStringLiteral("Követés (Tracking): KIKAPCSOLVA");
+const QString GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
+const QString RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
+const QString YELLOW = QStringLiteral("color: #f9e2af; font-size: 11px;");
+const QString SERVER_RATES = QStringLiteral("Kapcsolat: OK – Slew Rate-ek a mechanikától");
+const QString NO_ANSWER = QStringLiteral(
+    "Nincs válasz a(z) 'Skywatcher Alt-Azz' eszköztől (elírás?) – alap Slew Rate-ek");
+// PORT stands for the port of the row's server.
+const QString UNREACHABLE =
+    QStringLiteral("Szerver nem elérhető (127.0.0.1:PORT): Connection refused – alap Slew Rate-ek");
+
+QString with_port(QString text, quint16 port)
+{
+    return text.replace(QLatin1String("PORT"), QString::number(port));
+}
 
 bool set_property(const IndiServerFixture &server, const QString &property, const QString &element)
 {
@@ -75,7 +90,107 @@ private slots:
         QCOMPARE(m_window->lbl_tracking->text(), lineAfterClick);
     }
 
+    // What the start of control tells: the device's own rates, or the standard ones and why.
+    void testStatusLineAfterStart_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("simulator") << "simulator"
+                                   << "Skywatcher Alt-Az" << SERVER_RATES << GREEN;
+        QTest::newRow("wrong device name") << "simulator"
+                                           << "Skywatcher Alt-Azz" << NO_ANSWER << YELLOW;
+        QTest::newRow("closed port") << "closed port"
+                                     << "Skywatcher Alt-Az" << UNREACHABLE << RED;
+    }
+
+    void testStatusLineAfterStart()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, device);
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        IndiServerFixture server;
+        const QString failure = server.start();
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
+        const ClosedPort closed;
+        m_window->txt_device_name->setText(device);
+        const quint16 port = start == "closed port" ? closed.port() : server.port();
+
+        _start(port);
+        QCOMPARE(m_window->lbl_link->text(), with_port(text, port));
+        QCOMPARE(m_window->lbl_link->styleSheet(), style);
+    }
+
+    // Each row: how control starts, and what the line returns to after a command went through.
+    void testStatusLineFollowsCommands_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("textAfterFailure");
+        QTest::addColumn<QString>("styleAfterFailure");
+        QTest::newRow("simulator: back to its rates")
+            << "simulator"
+            << "Skywatcher Alt-Az" << SERVER_RATES << GREEN;
+        QTest::newRow("wrong device name: back to the likely typo")
+            << "simulator"
+            << "Skywatcher Alt-Azz" << NO_ANSWER << YELLOW;
+        QTest::newRow("server down at the start: now reachable")
+            << "closed port"
+            << "Skywatcher Alt-Az"
+            << QStringLiteral("Szerver elérhető (127.0.0.1:PORT) – alap Slew Rate-ek") << YELLOW;
+    }
+
+    // A command that cannot be sent shows the failure with the address; the next one that goes
+    // through restores the line. The worker reports changes only, not every command.
+    void testStatusLineFollowsCommands()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, device);
+        QFETCH(QString, textAfterFailure);
+        QFETCH(QString, styleAfterFailure);
+        IndiServerFixture server;
+        const QString failure = server.start();
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
+        const ClosedPort closed;
+        m_window->txt_device_name->setText(device);
+        _start(start == "closed port" ? closed.port() : server.port());
+        QSignalSpy reports(m_window->mouse_thread, &MouseCaptureThread::link_status_changed);
+
+        m_window->proxy->indi_port = closed.port();
+        _send(BTN_LEFT, 1);
+        const QString failed =
+            QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
+                .arg(closed.port());
+        QCOMPARE(m_window->lbl_link->text(), failed);
+        QCOMPARE(m_window->lbl_link->styleSheet(), RED);
+        _send(BTN_LEFT, 0);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.at(0), (QVariantList{false, QStringLiteral("Connection refused")}));
+
+        m_window->proxy->indi_port = server.port();
+        _send(BTN_RIGHT, 1);
+        QCOMPARE(m_window->proxy->last_send_error, QString());
+        // A server passes nothing on for a device it does not know.
+        if (device == server.deviceName())
+            QVERIFY(server.waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                   QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
+        QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, server.port()));
+        QCOMPARE(m_window->lbl_link->styleSheet(), styleAfterFailure);
+        _send(BTN_RIGHT, 0);
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.at(1), (QVariantList{true, QString()}));
+    }
+
 private:
+    void _send(quint16 button, qint32 value)
+    {
+        m_window->mouse_thread->_handle_event({EV_KEY, button, value});
+    }
+
     // Starts control; the worker ends at once for want of a mouse.
     void _start(quint16 port)
     {

@@ -207,6 +207,7 @@ private slots:
             "      label \"Követés (Tracking): KIKAPCSOLVA\" #lbl_tracking",
             "      label \"Sebesség (Slew Rate):\"",
             "      label \"\u2014\" #lbl_slew_name",
+            "      label \"Kapcsolat: —\" #lbl_link",
             "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
             "Fel/Észak\"",
         };
@@ -238,6 +239,9 @@ private slots:
         QTest::newRow("rate is an em dash")
             << "\u2014"
             << "font-weight: bold; color: #89b4fa;" << false << false;
+        QTest::newRow("mount link before the first start is grey and wraps")
+            << "Kapcsolat: —"
+            << "color: #a6adc8; font-size: 11px;" << false << true;
         QTest::newRow("help has five lines, centred, not wrapped")
             << "• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
                "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
@@ -465,6 +469,7 @@ private slots:
             "      label \"Tracking: OFF\" #lbl_tracking",
             "      label \"Slew Rate:\"",
             "      label \"\u2014\" #lbl_slew_name",
+            "      label \"Link: —\" #lbl_link",
             "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
         };
         QCOMPARE(lines, expected);
@@ -482,7 +487,8 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const bool english : {false, true}) {
             const char *language = english ? "English" : "Hungarian";
-            for (const char *state : {"start", "chosen mouse", "running", "detecting"})
+            for (const char *state : {"start", "chosen mouse", "running", "detecting",
+                                      "server unreachable", "no answer from the device"})
                 QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
         }
     }
@@ -504,6 +510,12 @@ private slots:
             m_window->btn_toggle->setText(
                 QCoreApplication::translate("UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
             m_window->update_direction(MouseCaptureThread::stop_pending_text());
+            m_window->update_link(false, QStringLiteral("Connection refused"));
+        } else if (state == "server unreachable") {
+            m_window->show_discovery(
+                {RateDiscovery::Source::Unreachable, "Temporary failure in name resolution"});
+        } else if (state == "no answer from the device") {
+            m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         } else if (state == "detecting") {
             m_window->btn_detect_mouse->setText(
                 QCoreApplication::translate("UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));

@@ -1,0 +1,58 @@
+#include "linkstatus.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString GREEN = QStringLiteral("#a6e3a1");
+const QString RED = QStringLiteral("#f38ba8");
+const QString YELLOW = QStringLiteral("#f9e2af");
+const QString GREY = QStringLiteral("#a6adc8");
+
+} // namespace
+
+LinkStatus::LinkStatus(QLabel *label) : m_label(label)
+{
+    show_unknown();
+}
+
+void LinkStatus::show_unknown()
+{
+    _show(tr("Kapcsolat: —"), GREY);
+}
+
+void LinkStatus::show_discovery(const RateDiscovery &discovery, const QString &server,
+                                const QString &device)
+{
+    m_discovery = discovery;
+    m_device = device;
+    switch (discovery.source) {
+    case RateDiscovery::Source::Server:
+        return _show(tr("Kapcsolat: OK – Slew Rate-ek a mechanikától"), GREEN);
+    case RateDiscovery::Source::Unreachable:
+        return _show(
+            tr("Szerver nem elérhető (%1): %2 – alap Slew Rate-ek").arg(server, discovery.error),
+            RED);
+    case RateDiscovery::Source::NoAnswer:
+        // The server is there but knows no such device: most often a typo in its name.
+        return _show(
+            tr("Nincs válasz a(z) '%1' eszköztől (elírás?) – alap Slew Rate-ek").arg(device),
+            YELLOW);
+    }
+}
+
+void LinkStatus::show_command(bool ok, const QString &error, const QString &server)
+{
+    if (!ok)
+        return _show(tr("Parancs nem ment el (%1): %2").arg(server, error), RED);
+    // The start's news holds again, except that the server is reachable now.
+    if (m_discovery.source == RateDiscovery::Source::Unreachable)
+        return _show(tr("Szerver elérhető (%1) – alap Slew Rate-ek").arg(server), YELLOW);
+    show_discovery(m_discovery, server, m_device);
+}
+
+void LinkStatus::_show(const QString &text, const QString &colour)
+{
+    m_label->setText(text);
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(colour));
+}
