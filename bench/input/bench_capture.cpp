@@ -3,6 +3,7 @@
 //     socket, beside the floor: plain connect/send/close of the same bytes, in the same run.
 //  2. Idle CPU of a running capture worker on a real (uinput) mouse over 10 s; needs
 //     /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_capture
+#include "evdevdevice.h"
 #include "evdevlibrary.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
@@ -180,6 +181,21 @@ void bench_stop_request()
     std::sort(ended.begin(), ended.end());
     std::printf("Stop request -> idle worker ended, %d stops: p50 %.0f us, max %.0f us\n", STOPS,
                 ended[ended.size() / 2], ended.back());
+
+    // Part of every end: the kernel releasing the grab and the node.
+    std::vector<double> released;
+    for (int i = 0; i < STOPS; ++i) {
+        EvdevDevice device;
+        if (device.open(mouse.devnode()) != 0 || device.grab() != 0)
+            return;
+        const Clock::time_point start = Clock::now();
+        device.close();
+        released.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(released.begin(), released.end());
+    std::printf("  of which floor: ungrab + close of a grabbed node: p50 %.0f us, max %.0f us\n",
+                released[released.size() / 2], released.back());
 }
 
 } // namespace
