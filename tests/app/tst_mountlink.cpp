@@ -90,65 +90,36 @@ private slots:
         QCOMPARE(m_window->lbl_tracking->text(), lineAfterClick);
     }
 
-    // What the start of control tells: the device's own rates, or the standard ones and why.
-    void testStatusLineAfterStart_data()
+    // Each row: how control starts -> what the line tells then, and what it returns to once a
+    // command went through after one that could not be sent.
+    void testStatusLine_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
-        QTest::newRow("simulator") << "simulator"
-                                   << "Skywatcher Alt-Az" << SERVER_RATES << GREEN;
-        QTest::newRow("wrong device name") << "simulator"
-                                           << "Skywatcher Alt-Azz" << NO_ANSWER << YELLOW;
-        QTest::newRow("closed port") << "closed port"
-                                     << "Skywatcher Alt-Az" << UNREACHABLE << RED;
-    }
-
-    void testStatusLineAfterStart()
-    {
-        QFETCH(QString, start);
-        QFETCH(QString, device);
-        QFETCH(QString, text);
-        QFETCH(QString, style);
-        IndiServerFixture server;
-        const QString failure = server.start();
-        if (!failure.isEmpty())
-            QFAIL(qPrintable(failure));
-        const ClosedPort closed;
-        m_window->txt_device_name->setText(device);
-        const quint16 port = start == "closed port" ? closed.port() : server.port();
-
-        _start(port);
-        QCOMPARE(m_window->lbl_link->text(), with_port(text, port));
-        QCOMPARE(m_window->lbl_link->styleSheet(), style);
-    }
-
-    // Each row: how control starts, and what the line returns to after a command went through.
-    void testStatusLineFollowsCommands_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("textAfterFailure");
         QTest::addColumn<QString>("styleAfterFailure");
-        QTest::newRow("simulator: back to its rates")
+        QTest::newRow("simulator: its rates")
             << "simulator"
-            << "Skywatcher Alt-Az" << SERVER_RATES << GREEN;
-        QTest::newRow("wrong device name: back to the likely typo")
+            << "Skywatcher Alt-Az" << SERVER_RATES << GREEN << SERVER_RATES << GREEN;
+        QTest::newRow("wrong device name: the likely typo")
             << "simulator"
-            << "Skywatcher Alt-Azz" << NO_ANSWER << YELLOW;
-        QTest::newRow("server down at the start: now reachable")
+            << "Skywatcher Alt-Azz" << NO_ANSWER << YELLOW << NO_ANSWER << YELLOW;
+        QTest::newRow("closed port: not reachable, then reachable")
             << "closed port"
-            << "Skywatcher Alt-Az"
+            << "Skywatcher Alt-Az" << UNREACHABLE << RED
             << QStringLiteral("Szerver elérhető (127.0.0.1:PORT) – alap Slew Rate-ek") << YELLOW;
     }
 
     // A command that cannot be sent shows the failure with the address; the next one that goes
     // through restores the line. The worker reports changes only, not every command.
-    void testStatusLineFollowsCommands()
+    void testStatusLine()
     {
         QFETCH(QString, start);
         QFETCH(QString, device);
+        QFETCH(QString, text);
+        QFETCH(QString, style);
         QFETCH(QString, textAfterFailure);
         QFETCH(QString, styleAfterFailure);
         IndiServerFixture server;
@@ -157,15 +128,17 @@ private slots:
             QFAIL(qPrintable(failure));
         const ClosedPort closed;
         m_window->txt_device_name->setText(device);
-        _start(start == "closed port" ? closed.port() : server.port());
+        const quint16 port = start == "closed port" ? closed.port() : server.port();
+        _start(port);
+        QCOMPARE(m_window->lbl_link->text(), with_port(text, port));
+        QCOMPARE(m_window->lbl_link->styleSheet(), style);
         QSignalSpy reports(m_window->mouse_thread, &MouseCaptureThread::link_status_changed);
 
         m_window->proxy->indi_port = closed.port();
         _send(BTN_LEFT, 1);
-        const QString failed =
-            QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
-                .arg(closed.port());
-        QCOMPARE(m_window->lbl_link->text(), failed);
+        QCOMPARE(m_window->lbl_link->text(),
+                 QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
+                     .arg(closed.port()));
         QCOMPARE(m_window->lbl_link->styleSheet(), RED);
         _send(BTN_LEFT, 0);
         QCOMPARE(reports.size(), 1);

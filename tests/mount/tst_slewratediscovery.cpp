@@ -53,6 +53,15 @@ QStringList fallbackLines(quint16 port, const QString &device)
             .arg(device)};
 }
 
+// The discovery, with what it printed on the console.
+RateDiscovery fetch_printing(UlvasMountProxy &proxy, double time_limit, QString &output)
+{
+    StdoutCapture capture;
+    const RateDiscovery discovery = proxy.fetch_slew_rates(time_limit);
+    output = capture.take();
+    return discovery;
+}
+
 } // namespace
 
 class TestSlewRateDiscovery : public QObject
@@ -181,12 +190,7 @@ void TestSlewRateDiscovery::readsAnswer()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     proxy.current_rate_idx = previousIndex;
     QString output;
-    RateDiscovery discovery;
-    {
-        StdoutCapture capture;
-        discovery = proxy.fetch_slew_rates(1.5);
-        output = capture.take();
-    }
+    const RateDiscovery discovery = fetch_printing(proxy, 1.5, output);
     QCOMPARE(proxy.slew_rate_names, names);
     QCOMPARE(proxy.slew_rates, labels);
     QCOMPARE(proxy.current_rate_idx, index);
@@ -260,12 +264,7 @@ void TestSlewRateDiscovery::readsTrackingState()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     proxy.tracking_active = before;
     QString output;
-    RateDiscovery discovery;
-    {
-        StdoutCapture capture;
-        discovery = proxy.fetch_slew_rates(1.5);
-        output = capture.take();
-    }
+    const RateDiscovery discovery = fetch_printing(proxy, 1.5, output);
     QCOMPARE(proxy.tracking_active, after);
     QCOMPARE(discovery.source,
              rates ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
@@ -278,14 +277,9 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
     QString output;
-    RateDiscovery discovery;
     QElapsedTimer timer;
     timer.start();
-    {
-        StdoutCapture capture;
-        discovery = proxy.fetch_slew_rates();
-        output = capture.take();
-    }
+    const RateDiscovery discovery = fetch_printing(proxy, 3.0, output);
     QVERIFY2(timer.elapsed() < 2000, "a refused connection must not wait out the limit");
     QCOMPARE(discovery.source, RateDiscovery::Source::Unreachable);
     QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
