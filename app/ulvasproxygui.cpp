@@ -52,7 +52,7 @@ UlvasProxyGUI::UlvasProxyGUI(QWidget *parent) : QMainWindow(parent)
 UlvasProxyGUI::~UlvasProxyGUI()
 {
     for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
-        capture->running = false;
+        capture->request_stop();
     for (QThread *worker : findChildren<QThread *>()) {
         worker->requestInterruption();
         worker->wait();
@@ -229,7 +229,8 @@ void UlvasProxyGUI::_show_stopped_look()
 
 void UlvasProxyGUI::_show_stopped_direction()
 {
-    if (!proxy->motion.stop_pending())
+    // Moving or not stopped yet: until a stop is delivered the mount may still move.
+    if (!proxy->motion.in_motion())
         return update_direction(tr("LEÁLLÍTVA"));
     // A worker still ending keeps trying; once it has ended, nobody does until the next start.
     update_direction(control_running() ? MouseCaptureThread::stop_pending_text()

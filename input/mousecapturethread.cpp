@@ -65,9 +65,7 @@ MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_pa
 
 MouseCaptureThread::~MouseCaptureThread()
 {
-    running = false;
-    requestInterruption();
-    _wake();
+    request_stop();
     wait();
     if (wake_fd >= 0)
         ::close(wake_fd);
@@ -85,10 +83,15 @@ QString MouseCaptureThread::stop_undelivered_text()
 
 bool MouseCaptureThread::stop_thread()
 {
+    request_stop();
+    return wait(STOP_WAIT_MS);
+}
+
+void MouseCaptureThread::request_stop()
+{
     running = false;
     requestInterruption();
     _wake();
-    return wait(STOP_WAIT_MS);
 }
 
 void MouseCaptureThread::_wake()

@@ -46,6 +46,8 @@ public:
     // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
     // body ended.
     bool stop_thread();
+    // Clears running and wakes the body, without waiting for it to end.
+    void request_stop();
     // Maps one event to proxy calls and signals.
     void _handle_event(const InputEvent &event);
     // Monotonic time in seconds; tests may replace it before start().

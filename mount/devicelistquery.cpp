@@ -1,9 +1,9 @@
 #include "devicelistquery.h"
 
+#include "answertext.h"
 #include "oneshotsocket.h"
 #include "serveraddress.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <chrono>
 
@@ -32,6 +32,33 @@ QXmlStreamAttributes tag_attributes(QString tag)
     if (!xml.readNextStartElement())
         return {};
     return xml.attributes();
+}
+
+// Every "<def...Vector" start tag, in one pass: a pattern search would start over at each opening
+// and take quadratic time on an answer full of openings without a closing ">".
+QStringList definition_start_tags(const QString &text)
+{
+    QStringList tags;
+    const QString opening = QStringLiteral("<def");
+    for (int pos = text.indexOf(opening); pos >= 0; pos = text.indexOf(opening, pos)) {
+        int name_end = pos + opening.size();
+        while (name_end < text.size() && text.at(name_end).isLetter() &&
+               text.at(name_end).unicode() < 0x80)
+            ++name_end;
+        const bool vector = name_end > pos + opening.size() + 6 &&
+                            text.midRef(name_end - 6, 6) == QLatin1String("Vector") &&
+                            name_end < text.size() && text.at(name_end).isSpace();
+        if (!vector) {
+            pos = name_end;
+            continue;
+        }
+        const int close = text.indexOf(QLatin1Char('>'), name_end);
+        if (close < 0)
+            break; // no later tag can be complete either
+        tags.append(text.mid(pos, close - pos + 1));
+        pos = close + 1;
+    }
+    return tags;
 }
 
 } // namespace
@@ -81,11 +108,10 @@ DeviceList DeviceListQuery::run(const QString &host, qint64 port, double time_li
 
 QStringList DeviceListQuery::mounts_in(const QByteArray &answer)
 {
-    static const QRegularExpression start_tag(QStringLiteral("<def[A-Za-z]+Vector\\s[^>]*>"));
     QStringList mounts;
-    auto it = start_tag.globalMatch(QString::fromUtf8(answer));
-    while (it.hasNext()) {
-        const QXmlStreamAttributes attributes = tag_attributes(it.next().captured(0));
+    const QString text = decode_answer_text(answer);
+    for (const QString &tag : definition_start_tags(text)) {
+        const QXmlStreamAttributes attributes = tag_attributes(tag);
         const QString device = attributes.value(QLatin1String("device")).toString();
         if (attributes.value(QLatin1String("name")) == QLatin1String("TELESCOPE_MOTION_NS") &&
             !device.isEmpty() && !mounts.contains(device))

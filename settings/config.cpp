@@ -43,7 +43,8 @@ StoredSettings load_config()
     QFile file(config_file_path());
     if (!file.open(QIODevice::ReadOnly))
         return settings;
-    const IniFile ini = IniFile::parse(file.readAll());
+    // Read at most one byte past the limit: a huge file is refused without loading it whole.
+    const IniFile ini = IniFile::parse(file.read(qint64(IniFile::MAX_FILE_BYTES) + 1));
     settings.device_name =
         ini.value(SECTION, QStringLiteral("device_name")).value_or(DEFAULT_DEVICE_NAME);
     settings.external_mouse_path =

@@ -10,12 +10,14 @@
 #include "modalanswerer.h"
 #include "mousecapturethread.h"
 #include "mousedetectthread.h"
+#include "mouselocator.h"
 #include "uinputtestmain.h"
 #include "ulvasproxygui.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +157,39 @@ private slots:
         QCOMPARE(m_answerer->boxes.size(), 1);
         // Tracking stays as the proxy believes it, across the stop.
         QCOMPARE(m_window->lbl_tracking->text(), QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
+    }
+
+    // The saved node now belongs to a keyboard (the mouse was replugged and got another number):
+    // the keyboard is left alone, the mouse is found by its identity, shown and saved.
+    void testMouseFoundAgainUnderAnotherNumber()
+    {
+        VirtualDevice keyboard;
+        QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+        const std::optional<DeviceIdentity> identity = MouseLocator::identify(m_mouse.devnode());
+        QVERIFY(identity);
+        close_window();
+        m_dir = std::make_unique<WorkingDirectory>();
+        QFile config(m_dir->path() + QStringLiteral("/config.ini"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Settings]\ndevice_name = Skywatcher Alt-Az\n"
+                                    "external_mouse_path = %1\nexternal_mouse_id = %2\n\n")
+                         .arg(keyboard.devnode(), identity->to_text())
+                         .toUtf8());
+        config.close();
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_window = std::make_unique<UlvasProxyGUI>();
+        m_answerer->boxes.clear();
+
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
+        m_window->toggle_proxy();
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+        QVERIFY(!keyboard.grabbed());
+        QTRY_COMPARE(m_window->mouse_path, m_mouse.devnode());
+        QVERIFY(m_window->lbl_mouse_hwid->text().contains(m_mouse.devnode()));
+        QVERIFY(m_dir->configText().contains(QStringLiteral("external_mouse_path = ") +
+                                             m_mouse.devnode()));
+        QVERIFY(m_answerer->boxes.isEmpty());
     }
 
     void testCloseWhileControlRunsReleasesTheMouse()

@@ -81,6 +81,10 @@ void TestDeviceList::listsMounts_data()
         << Script{F::send("<defSwitchVector device=\"Bad\"\" name=\"TELESCOPE_MOTION_NS\">" +
                           mountA)}
         << QStringList{"Mount A"};
+    QTest::newRow("NUL and undecodable bytes are dropped, not the rest of the answer")
+        << Script{F::send(QByteArray("\0\xff", 2) + mountA + QByteArray("\0", 1) +
+                          motion("\"Mount \xffH\""))}
+        << QStringList{"Mount A", "Mount H"};
     QTest::newRow("server closes after its definitions")
         << Script{F::send(CCD + mountA), F::close()} << QStringList{"Mount A"};
 }
