@@ -120,7 +120,7 @@ Run the program with sudo, or grant access to the /dev/input/ events!</translati
     </message>
     <message>
         <source>A STOP NEM ÉRT CÉLBA! MOZOGHAT!</source>
-        <translation>STOP DID NOT ARRIVE! MAY BE MOVING!</translation>
+        <translation>STOP NOT DELIVERED! MAY MOVE!</translation>
     </message>
     <message>
         <source>ÁLL (Stop)</source>

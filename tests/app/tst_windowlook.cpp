@@ -514,6 +514,7 @@ private slots:
         } else if (state == "server unreachable") {
             m_window->show_discovery(
                 {RateDiscovery::Source::Unreachable, "Temporary failure in name resolution"});
+            m_window->update_direction(MouseCaptureThread::stop_undelivered_text());
         } else if (state == "no answer from the device") {
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         } else if (state == "detecting") {
