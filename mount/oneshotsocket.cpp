@@ -1,9 +1,14 @@
 #include "oneshotsocket.h"
 
+#include "tcpdelivery.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -64,11 +69,37 @@ QString OneShotSocket::send_all(const QByteArray &data)
         }
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Half a message must not arrive later, after the commands that follow it.
+            discard_connection(m_fd);
+            m_fd = -1;
             return QStringLiteral("timed out");
+        }
         return system_error(errno);
     }
     return {};
+}
+
+QString OneShotSocket::wait_acknowledged()
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(TIMEOUT_MS);
+    // On a healthy link the acknowledgement is there at once or within one round trip.
+    microseconds pause(50);
+    for (;;) {
+        const int left = unacknowledged_bytes(m_fd);
+        if (left == 0)
+            return {};
+        if (left < 0)
+            return system_error(errno);
+        if (steady_clock::now() >= deadline) {
+            discard_connection(m_fd);
+            m_fd = -1;
+            return QStringLiteral("timed out");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, microseconds(milliseconds(5)));
+    }
 }
 
 OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error)

@@ -22,6 +22,9 @@ public:
     // Empty on success.
     QString connect_to(const sockaddr_in &address);
     QString send_all(const QByteArray &data);
+    // Waits (up to TIMEOUT_MS) until the server has acknowledged everything sent; past that
+    // the connection is reset, so that what was sent can no longer arrive.
+    QString wait_acknowledged();
     // Appends up to max bytes to buffer; error is set when Failed.
     Received receive(QByteArray &buffer, int max, QString &error);
     void close();

@@ -1,5 +1,7 @@
 #include "stopretrier.h"
 
+#include "tcpdelivery.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,6 +10,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int ACK_CHECK_MS = 2;
 
 int milliseconds_until(Clock::time_point when)
 {
@@ -50,12 +54,31 @@ void StopRetrier::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_awaiting_ack = false;
+}
+
+void StopRetrier::_give_up_attempt(Clock::time_point next)
+{
+    // Whatever of it is still queued must not arrive after a newer command.
+    if (m_fd >= 0)
+        discard_connection(m_fd);
+    m_fd = -1;
+    m_awaiting_ack = false;
+    m_next_attempt = next;
+}
+
+void StopRetrier::drop(MotionGuard::Axis axis)
+{
+    if (m_fd >= 0 && m_axis == axis)
+        _give_up_attempt(Clock::now());
 }
 
 int StopRetrier::timeout_ms() const
 {
     if (!pending())
         return -1;
+    if (m_awaiting_ack)
+        return qMin(ACK_CHECK_MS, milliseconds_until(m_deadline));
     return milliseconds_until(m_fd >= 0 ? m_deadline : m_next_attempt);
 }
 
@@ -63,11 +86,15 @@ bool StopRetrier::advance()
 {
     bool delivered = false;
     const Clock::time_point now = Clock::now();
-    if (m_fd >= 0) {
+    if (m_awaiting_ack) {
+        delivered = _check_acknowledged(now);
+        if (m_awaiting_ack)
+            return false;
+    } else if (m_fd >= 0) {
         if (writable_now(m_fd))
             delivered = _complete_attempt();
         else if (now >= m_deadline)
-            close(); // like a lost SYN: try again with a fresh connection at once
+            _give_up_attempt(now); // like a lost SYN: try again with a fresh connection at once
         else
             return false;
     }
@@ -81,12 +108,28 @@ bool StopRetrier::_complete_attempt()
     const bool still_wanted = m_guard.state(m_axis) == MotionGuard::State::StopPending;
     const bool sent =
         still_wanted && connected(m_fd) && send_whole(m_fd, m_guard.stop_message(m_axis));
-    close();
-    if (sent)
-        m_guard.set_state(m_axis, MotionGuard::State::Idle);
-    else if (still_wanted)
-        m_next_attempt = Clock::now() + std::chrono::milliseconds(RETRY_PAUSE_MS);
-    return sent;
+    if (!sent) {
+        const int pause = still_wanted ? RETRY_PAUSE_MS : 0;
+        _give_up_attempt(Clock::now() + std::chrono::milliseconds(pause));
+        return false;
+    }
+    m_awaiting_ack = true;
+    return _check_acknowledged(Clock::now());
+}
+
+bool StopRetrier::_check_acknowledged(Clock::time_point now)
+{
+    const int left = unacknowledged_bytes(m_fd);
+    if (left == 0) {
+        close();
+        // A newer move of this axis since the send leaves it moving.
+        if (m_guard.state(m_axis) == MotionGuard::State::StopPending)
+            m_guard.set_state(m_axis, MotionGuard::State::Idle);
+        return true;
+    }
+    if (left < 0 || now >= m_deadline)
+        _give_up_attempt(now);
+    return false;
 }
 
 void StopRetrier::_start_attempt(Clock::time_point now)

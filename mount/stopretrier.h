@@ -22,8 +22,9 @@ public:
     StopRetrier &operator=(const StopRetrier &) = delete;
 
     bool pending() const { return m_guard.stop_pending(); }
-    // The connection being made, or -1 while none is.
-    int fd() const { return m_fd; }
+    // The connection being made, or -1 while none is (or the stop waits to be acknowledged,
+    // which is looked at every few milliseconds).
+    int fd() const { return m_awaiting_ack ? -1 : m_fd; }
     // How long the caller may wait before the next advance(); -1 when nothing is pending.
     int timeout_ms() const;
     // Finishes a connection that is ready, gives up one that took too long, starts the next.
@@ -33,15 +34,21 @@ public:
     bool finish(double seconds);
     // Drops the connection in progress (the stops stay pending).
     void close();
+    // A newer command on axis replaces its stop: a stop of it still under way is reset, so that
+    // it cannot arrive after that command.
+    void drop(MotionGuard::Axis axis);
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void _start_attempt(Clock::time_point now);
     bool _complete_attempt();
+    bool _check_acknowledged(Clock::time_point now);
+    void _give_up_attempt(Clock::time_point next);
 
     MotionGuard &m_guard;
     int m_fd = -1;
+    bool m_awaiting_ack = false;
     MotionGuard::Axis m_axis = MotionGuard::Axis::NorthSouth;
     Clock::time_point m_deadline;
     Clock::time_point m_next_attempt;

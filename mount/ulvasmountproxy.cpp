@@ -73,6 +73,8 @@ bool UlvasMountProxy::send_indi_command(const QString &message)
     }
     if (error.isEmpty())
         error = socket.send_all(message.toUtf8());
+    if (error.isEmpty())
+        error = socket.wait_acknowledged();
     socket.close();
     last_send_error = error;
     if (error.isEmpty())
@@ -103,6 +105,7 @@ void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, co
     // In effect from before the send: a crash halfway must still stop this axis. A stop of this
     // axis still waiting to be retried is dropped by this: it must never undo the new move.
     motion.set_state(axis, MotionGuard::State::Moving);
+    stop_retrier.drop(axis);
     send_indi_command(_switch_xml(property_of(axis), {{on, true}, {off, false}}));
 }
 
@@ -139,9 +142,9 @@ void UlvasMountProxy::stop()
 
 bool UlvasMountProxy::_send_stop(MotionGuard::Axis axis)
 {
-    const bool sent = send_indi_command(_switch_xml(
-        property_of(axis),
-        axis == MotionGuard::Axis::NorthSouth ? STOP_NORTH_SOUTH : STOP_WEST_EAST));
+    const bool sent = send_indi_command(
+        _switch_xml(property_of(axis),
+                    axis == MotionGuard::Axis::NorthSouth ? STOP_NORTH_SOUTH : STOP_WEST_EAST));
     motion.set_state(axis, sent ? MotionGuard::State::Idle : MotionGuard::State::StopPending);
     return sent;
 }
