@@ -314,9 +314,13 @@ void CaptureDeviceTest::releaseLostInBufferOverflowStillStops()
         QCOMPARE(m_mouse->send(EV_REL, REL_X, i % 2 ? 1 : -1), 0);
     QCOMPARE(m_mouse->sync(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(record.entries(), (QStringList{WEST, STOP}), 10000);
-    QVERIFY(worker.stop_thread());
-    QCOMPARE(record.entries(), (QStringList{WEST, STOP}));
+    // The stalled server cannot take the stop either: the worker says it is being retried.
+    const QStringList expected{WEST, "direction:" + MouseCaptureThread::stop_pending_text()};
+    QTRY_COMPARE_WITH_TIMEOUT(record.entries(), expected, 10000);
+    QVERIFY(m_proxy->motion.stop_pending());
+    worker.stop_thread();
+    QVERIFY(worker.wait(WAIT_MS));
+    QCOMPARE(record.entries(), expected);
 }
 
 MIRVALO_UINPUT_TEST_MAIN(CaptureDeviceTest)
