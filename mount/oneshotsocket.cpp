@@ -30,6 +30,7 @@ void OneShotSocket::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_receive_timeout_set = false;
 }
 
 QString OneShotSocket::connect_to(const sockaddr_in &address)
@@ -50,8 +51,9 @@ QString OneShotSocket::connect_to(const sockaddr_in &address)
 QString OneShotSocket::set_timeouts()
 {
     const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
-    if (::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0 ||
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0)
+    // The receive timeout is set by the first receive: commands never read, and each system
+    // call counts when a command costs a few tens of microseconds.
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0)
         return system_error(errno);
     return {};
 }
@@ -104,6 +106,14 @@ QString OneShotSocket::wait_acknowledged()
 
 OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error)
 {
+    if (!m_receive_timeout_set) {
+        const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0) {
+            error = system_error(errno);
+            return Received::Failed;
+        }
+        m_receive_timeout_set = true;
+    }
     QByteArray chunk(max, Qt::Uninitialized);
     ssize_t n;
     do {

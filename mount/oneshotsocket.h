@@ -33,4 +33,5 @@ private:
     QString set_timeouts();
 
     int m_fd = -1;
+    bool m_receive_timeout_set = false;
 };
