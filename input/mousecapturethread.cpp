@@ -127,12 +127,8 @@ void MouseCaptureThread::run()
 void MouseCaptureThread::_stop_leftover_motion()
 {
     // Motion switches are latched on the mount: never leave it moving behind us.
-    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
-        if (proxy.motion.state(axis) == MotionGuard::State::Moving) {
-            proxy.stop();
-            return;
-        }
-    }
+    if (proxy.motion.moving())
+        proxy.stop();
 }
 
 int MouseCaptureThread::_capture(EvdevDevice &device)

@@ -78,22 +78,18 @@ MotionGuard::State MotionGuard::state(Axis axis) const
     return State(m_state[size_t(index_of(axis))].load());
 }
 
-bool MotionGuard::in_motion() const
+bool MotionGuard::_any_axis(State wanted) const
 {
     for (const Axis axis : AXES) {
-        if (state(axis) != State::Idle)
+        if (state(axis) == wanted)
             return true;
     }
     return false;
 }
 
-bool MotionGuard::stop_pending() const
+bool MotionGuard::in_motion() const
 {
-    for (const Axis axis : AXES) {
-        if (state(axis) == State::StopPending)
-            return true;
-    }
-    return false;
+    return moving() || stop_pending();
 }
 
 void MotionGuard::last_resort_stop()

@@ -33,7 +33,9 @@ public:
     State state(Axis axis) const;
     // Some axis may be moving because of us: moving, or its stop not delivered yet.
     bool in_motion() const;
-    bool stop_pending() const;
+    // Some axis was set moving and no stop has been tried since.
+    bool moving() const { return _any_axis(State::Moving); }
+    bool stop_pending() const { return _any_axis(State::StopPending); }
 
     // Sends the stop of every axis that may be moving because of us, once per axis (two tries
     // each), with plain socket/connect/send/close: safe in a signal handler and in exit(). Uses
@@ -47,6 +49,7 @@ private:
         std::array<QByteArray, 2> stop;
     };
 
+    bool _any_axis(State wanted) const;
     void _last_resort_stop();
 
     std::array<Prepared, 2> m_prepared;

@@ -73,13 +73,19 @@ QString OneShotSocket::send_all(const QByteArray &data)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // Half a message must not arrive later, after the commands that follow it.
-            discard_connection(m_fd);
-            m_fd = -1;
-            return QStringLiteral("timed out");
+            return _discard_timed_out();
         }
         return system_error(errno);
     }
     return {};
+}
+
+QString OneShotSocket::_discard_timed_out()
+{
+    discard_connection(m_fd);
+    m_fd = -1;
+    m_receive_timeout_set = false;
+    return QStringLiteral("timed out");
 }
 
 QString OneShotSocket::wait_acknowledged()
@@ -94,11 +100,8 @@ QString OneShotSocket::wait_acknowledged()
             return {};
         if (left < 0)
             return system_error(errno);
-        if (steady_clock::now() >= deadline) {
-            discard_connection(m_fd);
-            m_fd = -1;
-            return QStringLiteral("timed out");
-        }
+        if (steady_clock::now() >= deadline)
+            return _discard_timed_out();
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, microseconds(milliseconds(5)));
     }

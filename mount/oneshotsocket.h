@@ -31,6 +31,8 @@ public:
 
 private:
     QString set_timeouts();
+    // Resets the connection so that nothing still queued is sent; returns the timeout's text.
+    QString _discard_timed_out();
 
     int m_fd = -1;
     bool m_receive_timeout_set = false;
