@@ -69,6 +69,9 @@ QString IndiServerFixture::start()
     m_port = free_port();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("INDIDEV"), m_device);
+    // The simulator keeps its park state and settings in ~/.indi: a home of its own, so that a
+    // mount parked by anything else on this machine never reaches a test, nor ours anything else.
+    env.insert(QStringLiteral("HOME"), m_dir.path());
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 // A real indiserver with the telescope simulator on a free loopback port,
-// its own local socket path, the device connected.
+// its own local socket path and its own HOME, the device connected.
 class IndiServerFixture final
 {
 public:
