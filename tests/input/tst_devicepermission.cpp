@@ -1,3 +1,6 @@
+#include "deviceidentity.h"
+#include "evdevlibrary.h"
+#include "mouselocator.h"
 #include "uinputtestmain.h"
 #include "virtualdevice.h"
 
@@ -14,12 +17,14 @@ namespace {
 constexpr uid_t NOBODY = 65534;
 
 // Runs the worker probe as uid/gid 65534 without supplementary groups; its signal entries.
-QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument)
+QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument,
+                            const QByteArray &identity = QByteArray())
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return {"pipe failed"};
-    const char *argv[] = {INPUT_WORKER_PROBE, mode.constData(), argument.constData(), nullptr};
+    const char *argv[] = {INPUT_WORKER_PROBE, mode.constData(), argument.constData(),
+                          identity.isEmpty() ? nullptr : identity.constData(), nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -54,7 +59,9 @@ class DevicePermissionTest final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(EvdevLibrary::load()); }
     void captureRefusalIsReported();
+    void captureFindsTheMouseBesideARefusedNode();
     void detectionReportsRefusalWhenNoMouseOpened();
     void detectionSkipsRefusedNodesWhenAMouseOpened();
 };
@@ -66,6 +73,27 @@ void DevicePermissionTest::captureRefusalIsReported()
     QCOMPARE(probe_as_nobody("capture", mouse.devnode().toLocal8Bit()),
              QStringList{"error:Nincs jogosultság az egér kezelésére!\nFuttasd a programot "
                          "sudo-val, vagy adj jogot az /dev/input/ eseményekhez!"});
+}
+
+// The saved node now holds a keyboard this user may not open; the mouse, which the user may
+// open, came back under another number.
+void DevicePermissionTest::captureFindsTheMouseBesideARefusedNode()
+{
+    VirtualDevice::Description description = VirtualDevice::mouse();
+    description.phys = "usb-1/input0";
+    VirtualDevice original, keyboard, mouse;
+    QCOMPARE(original.create(description), 0);
+    const QString saved = original.devnode();
+    const std::optional<DeviceIdentity> identity = MouseLocator::identify(saved);
+    QVERIFY(identity);
+    original.destroy();
+    QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+    QCOMPARE(keyboard.devnode(), saved);
+    QCOMPARE(mouse.create(description), 0);
+    QCOMPARE(::chmod(mouse.devnode().toLocal8Bit().constData(), 0644), 0);
+
+    QCOMPARE(probe_as_nobody("capture", saved.toLocal8Bit(), identity->to_text().toLatin1()),
+             QStringList{"relocated:" + mouse.devnode()});
 }
 
 void DevicePermissionTest::detectionReportsRefusalWhenNoMouseOpened()
