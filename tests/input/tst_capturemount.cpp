@@ -22,15 +22,6 @@ const QString NS = QStringLiteral("TELESCOPE_MOTION_NS");
 const QString WEST = "direction:NYUGAT / BALRA", STOP = "direction:ÁLL (Stop)",
               GONE = "direction:AZ EGÉR ELTŰNT, VÁROK RÁ…";
 
-VirtualDevice::Description mouse_on(const QByteArray &phys)
-{
-    VirtualDevice::Description mouse = VirtualDevice::mouse();
-    mouse.vendor = 0x046d;
-    mouse.product = 0xc077;
-    mouse.phys = phys;
-    return mouse;
-}
-
 } // namespace
 
 // The whole gesture run against the real indiserver and telescope simulator: the simulator's
@@ -139,7 +130,7 @@ void CaptureMountTest::gesturesDriveTheSimulator()
 // under another number, is. The worker knows no identity beforehand: it reads the one it grabbed.
 void CaptureMountTest::unplugWaitsForTheSameMouse()
 {
-    const VirtualDevice::Description chosen = mouse_on("usb-1/input0");
+    const VirtualDevice::Description chosen = VirtualDevice::mouseOn("usb-1/input0");
     _restartOn(chosen);
     SignalRecord record(*m_worker);
     const QString saved = m_mouse->devnode();
@@ -152,7 +143,7 @@ void CaptureMountTest::unplugWaitsForTheSameMouse()
     VirtualDevice keyboard, other;
     QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
     QCOMPARE(keyboard.devnode(), saved);
-    VirtualDevice::Description other_mouse = mouse_on("usb-1/input0");
+    VirtualDevice::Description other_mouse = VirtualDevice::mouseOn("usb-1/input0");
     other_mouse.product = 0xc52b;
     QCOMPARE(other.create(other_mouse), 0);
     QThread::msleep(SILENCE_MS); // time enough to take either, had it wanted to
