@@ -32,7 +32,8 @@ const char *const DETECT_BUTTON_TEXT =
     QT_TRANSLATE_NOOP("UlvasProxyGUI", "Külső egér kiválasztása");
 const QString MOUSE_LABEL_GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
 const QString MOUSE_LABEL_RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
-const QString DIRECTION_STYLE = QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;");
+const QString DIRECTION_STYLE =
+    QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;");
 const QString DIRECTION_STYLE_WARNING =
     QStringLiteral("font-size: 16px; font-weight: bold; color: #f38ba8;");
 
@@ -122,9 +123,10 @@ void UlvasProxyGUI::_update_mouse_label()
 
 void UlvasProxyGUI::update_direction(const QString &text)
 {
-    // A stop that has not reached the server is a warning, not a state.
+    // A stop that has not reached the server, or a mouse that is gone, is a warning, not a state.
     const bool warning = text == MouseCaptureThread::stop_pending_text() ||
-                         text == MouseCaptureThread::stop_undelivered_text();
+                         text == MouseCaptureThread::stop_undelivered_text() ||
+                         text == MouseCaptureThread::mouse_gone_text();
     lbl_direction->setStyleSheet(warning ? DIRECTION_STYLE_WARNING : DIRECTION_STYLE);
     lbl_direction->setText(tr("Irány: ") + text);
 }

@@ -13,13 +13,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QPointer>
 #include <QToolBar>
 #include <QTranslator>
 
@@ -487,7 +487,7 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const bool english : {false, true}) {
             const char *language = english ? "English" : "Hungarian";
-            for (const char *state : {"start", "chosen mouse", "running", "detecting",
+            for (const char *state : {"start", "chosen mouse", "running", "mouse gone", "detecting",
                                       "server unreachable", "no answer from the device"})
                 QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
         }
@@ -507,10 +507,14 @@ private slots:
                 QCoreApplication::translate("MouseCaptureThread", "KELET / JOBBRA"));
             m_window->update_slew_rate(QStringLiteral("2x (Centering)"));
         } else if (state == "running") {
-            m_window->btn_toggle->setText(
-                QCoreApplication::translate("UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
+            m_window->btn_toggle->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
             m_window->update_direction(MouseCaptureThread::stop_pending_text());
             m_window->update_link(false, QStringLiteral("Connection refused"));
+        } else if (state == "mouse gone") {
+            m_window->btn_toggle->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
+            m_window->update_direction(MouseCaptureThread::mouse_gone_text());
         } else if (state == "server unreachable") {
             m_window->show_discovery(
                 {RateDiscovery::Source::Unreachable, "Temporary failure in name resolution"});
@@ -518,8 +522,8 @@ private slots:
         } else if (state == "no answer from the device") {
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         } else if (state == "detecting") {
-            m_window->btn_detect_mouse->setText(
-                QCoreApplication::translate("UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
+            m_window->btn_detect_mouse->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
             m_window->update_direction(QCoreApplication::translate("UlvasProxyGUI", "LEÁLLÍTVA"));
         }
         m_window->show();

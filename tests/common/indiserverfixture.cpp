@@ -78,6 +78,9 @@ QString IndiServerFixture::start()
     // Serial drivers pick their kind of mount from their own name; only the simulator is renamed.
     if (m_serial_port.isEmpty())
         env.insert(QStringLiteral("INDIDEV"), m_device);
+    // Drivers keep their park state and settings in ~/.indi: a home of its own, so that a
+    // mount parked by anything else on this machine never reaches a test, nor ours anything else.
+    env.insert(QStringLiteral("HOME"), m_dir.path());
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A real indiserver on a free loopback port with its own local socket path, and one telescope
-// driver, connected: the simulator by default, or a serial driver pointed at a pseudo-terminal.
+// A real indiserver on a free loopback port with its own local socket path and its own HOME, and
+// one telescope driver, connected: the simulator by default, or a serial driver pointed at a
+// pseudo-terminal.
 class IndiServerFixture final
 {
 public:
