@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "mousecapturethread.h"
 #include "uitranslation.h"
+#include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
@@ -13,13 +14,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QPointer>
 #include <QToolBar>
 #include <QTranslator>
 
@@ -435,6 +436,27 @@ private slots:
         QCOMPARE(label->styleSheet(), style);
     }
 
+    // What a server, a device or a file says is shown as it is: markup in it neither renders
+    // nor makes Qt load what it names (an image from a FIFO would block the window for good).
+    void testOutsideTextStaysPlain()
+    {
+        const QString markup = QStringLiteral("<b>Max</b>");
+        m_window->update_slew_rate(markup);
+        m_window->update_direction(markup);
+        m_window->mouse_path = markup;
+        m_window->_update_mouse_label();
+        m_window->proxy->device_name = markup;
+        m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
+        QCOMPARE(m_window->lbl_slew_name->text(), markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        for (QLabel *label : {m_window->lbl_slew_name, m_window->lbl_direction,
+                              m_window->lbl_mouse_hwid, m_window->lbl_link, m_window->lbl_tracking})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        m_window->update_link(false, markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        QCOMPARE(m_window->lbl_link->textFormat(), Qt::PlainText);
+    }
+
     // The same tree with the English translation that a user preferring English gets.
     void testControlTabInEnglish()
     {
@@ -507,8 +529,8 @@ private slots:
                 QCoreApplication::translate("MouseCaptureThread", "KELET / JOBBRA"));
             m_window->update_slew_rate(QStringLiteral("2x (Centering)"));
         } else if (state == "running") {
-            m_window->btn_toggle->setText(
-                QCoreApplication::translate("UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
+            m_window->btn_toggle->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
             m_window->update_direction(MouseCaptureThread::stop_pending_text());
             m_window->update_link(false, QStringLiteral("Connection refused"));
         } else if (state == "server unreachable") {
@@ -518,8 +540,8 @@ private slots:
         } else if (state == "no answer from the device") {
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         } else if (state == "detecting") {
-            m_window->btn_detect_mouse->setText(
-                QCoreApplication::translate("UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
+            m_window->btn_detect_mouse->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
             m_window->update_direction(QCoreApplication::translate("UlvasProxyGUI", "LEÁLLÍTVA"));
         }
         m_window->show();

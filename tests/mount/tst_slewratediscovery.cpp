@@ -26,6 +26,13 @@ QByteArray definition(const QByteArray &switches,
            switches + "</defSwitchVector>\n";
 }
 
+// The same definition as another device on the same server sends it.
+QByteArray of_other_device(const QByteArray &definition)
+{
+    QByteArray other = definition;
+    return other.replace("device=\"Skywatcher Alt-Az\"", "device=\"Skywatcher Alt-Az 2\"");
+}
+
 QByteArray sw(const QByteArray &name, const QByteArray &label, const QByteArray &state)
 {
     return "    <defSwitch name=\"" + name + "\" label=\"" + label + "\">\n" + state +
@@ -74,6 +81,7 @@ private slots:
     void readsTrackingState_data();
     void readsTrackingState();
     void refusedConnectionFallsBackAtOnce();
+    void ratesWithoutTrackingStateEndTheWaitSoon();
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
     void endlessStreamStaysBounded();
@@ -152,9 +160,16 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << 0 << four << fourLabels << 2 << "-";
     QTest::newRow("server closes right after the definition")
         << Script{F::send(def), F::close()} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("connection reset after the definition")
+        << Script{F::send(def), F::pause(50), F::reset()} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("another device's rates first")
+        << Script{F::send(of_other_device(definition(sw("A", "a", "On"))) + def)} << 0 << four
+        << fourLabels << 2 << "-";
 
     QTest::newRow("silence until the limit")
         << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("only another device's rates") << Script{F::send(of_other_device(def))} << 0
+                                                 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
     QTest::newRow("another property's definition does not end the wait")
         << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(300),
                   F::send(def)}
@@ -239,6 +254,12 @@ void TestSlewRateDiscovery::readsTrackingState_data()
                   F::pause(100),
                   F::send(both.mid(on_middle))}
         << false << true << true;
+    QTest::newRow("another device's tracking state first")
+        << Script{F::send(of_other_device(on) + rates + TRACKING_OFF)} << true << false << true;
+    QTest::newRow("only another device's tracking state: tracking stays as it was")
+        << Script{F::send(rates + of_other_device(on))} << false << false << true;
+    QTest::newRow("tracking state shortly after the rates")
+        << Script{F::send(rates), F::pause(50), F::send(on)} << false << true << true;
     QTest::newRow("only the rates: tracking stays as it was")
         << Script{F::send(rates)} << true << true << true;
     QTest::newRow("only the tracking state: standard rates")
@@ -288,6 +309,24 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
                  fallbackLines(closed.port(), proxy.device_name));
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
     QCOMPARE(proxy.current_rate_idx, 1);
+}
+
+// A driver that does not define the tracking state must not hold the start of control for the
+// whole limit; the bound is far from both the short wait and the limit.
+void TestSlewRateDiscovery::ratesWithoutTrackingStateEndTheWaitSoon()
+{
+    FakeIndiServer server({FakeIndiServer::send(definition(FOUR_RATES))});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    proxy.tracking_active = true;
+    QString output;
+    QElapsedTimer timer;
+    timer.start();
+    const RateDiscovery discovery = fetch_printing(proxy, 20.0, output);
+    QVERIFY2(timer.elapsed() < 10000, "waited for the tracking state as long as for the rates");
+    QCOMPARE(discovery.source, RateDiscovery::Source::Server);
+    QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
+    QVERIFY(proxy.tracking_active); // not reported: as it was
+    QCOMPARE(output, QString());
 }
 
 void TestSlewRateDiscovery::consoleShowsDeviceNameUnescaped()

@@ -2,8 +2,11 @@
 #include "inifile.h"
 
 #include <QtTest>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 // Each test runs in a fresh working directory, where config.ini lives.
@@ -19,12 +22,14 @@ private slots:
     void missingFileGivesDefaults();
     void longKeyWithManyContinuationLinesLoads();
     void unreadableFileGivesDefaults();
+    void fifoGivesDefaultsWithoutBlocking();
     void writesExactForm_data();
     void writesExactForm();
     void roundTrips_data();
     void roundTrips();
     void replacesOldContentWhole();
     void reportsUnwritableFile();
+    void fullDiskKeepsOldFile();
 
 private:
     void writeFile(const QByteArray &bytes);
@@ -191,6 +196,21 @@ void TestConfig::unreadableFileGivesDefaults()
     QCOMPARE(load_config().device_name, QStringLiteral("Skywatcher Alt-Az"));
 }
 
+// Opening a FIFO for reading waits for a writer that never comes.
+void TestConfig::fifoGivesDefaultsWithoutBlocking()
+{
+    QCOMPARE(::mkfifo(CONFIG_FILE, 0600), 0);
+    auto result = std::make_shared<std::optional<StoredSettings>>();
+    auto done = std::make_shared<QSemaphore>();
+    // Detached: a hang must fail this test, not block the whole run.
+    std::thread([result, done] {
+        *result = load_config();
+        done->release();
+    }).detach();
+    QVERIFY2(done->tryAcquire(1, 10000), "load_config() blocked on a FIFO");
+    QCOMPARE(result->value().device_name, QStringLiteral("Skywatcher Alt-Az"));
+}
+
 void TestConfig::writesExactForm_data()
 {
     QTest::addColumn<QString>("device");
@@ -262,6 +282,55 @@ void TestConfig::reportsUnwritableFile()
     QVERIFY(QDir().mkdir(CONFIG_FILE));
     QVERIFY(!save_config(QStringLiteral("new"), QString()));
     QVERIFY(QFileInfo(CONFIG_FILE).isDir());
+}
+
+namespace {
+
+// Files may grow to only `bytes` while it lives; writing past that fails with EFBIG as a full
+// disk fails with ENOSPC, and is not a signal.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The new content fits the buffer, so the failure shows only when it is flushed.
+void TestConfig::fullDiskKeepsOldFile()
+{
+    const QByteArray old =
+        "[Settings]\ndevice_name = old\nexternal_mouse_path = /dev/input/event1\n\n";
+    writeFile(old);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        saved = save_config(QStringLiteral("new"), QStringLiteral("/dev/input/event2"));
+    }
+    QVERIFY(!saved);
+    QCOMPARE(readFile(), old);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
 }
 
 QTEST_GUILESS_MAIN(TestConfig)
