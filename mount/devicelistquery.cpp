@@ -24,13 +24,15 @@ bool holds_definition_start(const QByteArray &buffer, int previousSize)
     return buffer.indexOf(start, qMax(0, previousSize - int(start.size()) + 1)) >= 0;
 }
 
-// Where markup that holds no tags (a comment, a CDATA section) starting at pos ends, just past
-// its closing; pos itself when none starts there, -1 when it never closes.
+// Where markup that holds no tags (a comment, a CDATA section, a processing instruction)
+// starting at pos ends, just past its closing; pos itself when none starts there, -1 when it
+// never closes.
 int skip_non_tag(const QString &text, int pos)
 {
     static const QList<QPair<QString, QString>> kinds{
         {QStringLiteral("<!--"), QStringLiteral("-->")},
-        {QStringLiteral("<![CDATA["), QStringLiteral("]]>")}};
+        {QStringLiteral("<![CDATA["), QStringLiteral("]]>")},
+        {QStringLiteral("<?"), QStringLiteral("?>")}};
     for (const auto &kind : kinds) {
         if (text.midRef(pos, kind.first.size()) != kind.first)
             continue;
@@ -55,7 +57,7 @@ bool is_definition_tag(const QString &text, int pos)
 }
 
 // Every "<def...Vector" start tag, in one pass from tag to tag. A ">" inside a quoted value
-// does not end a tag, and comments and CDATA sections hold none.
+// does not end a tag, and comments, CDATA sections and processing instructions hold none.
 QStringList definition_start_tags(const QString &text)
 {
     QStringList tags;
