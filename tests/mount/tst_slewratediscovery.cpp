@@ -60,11 +60,16 @@ QStringList fallbackLines(quint16 port, const QString &device)
             .arg(device)};
 }
 
-// The discovery, with what it printed on the console.
-RateDiscovery fetch_printing(UlvasMountProxy &proxy, double time_limit, QString &output)
+// The discovery, with what it printed on the console and how long it took.
+RateDiscovery fetch_printing(UlvasMountProxy &proxy, double time_limit, QString &output,
+                             qint64 *elapsed_ms = nullptr)
 {
     StdoutCapture capture;
+    QElapsedTimer timer;
+    timer.start();
     const RateDiscovery discovery = proxy.fetch_slew_rates(time_limit);
+    if (elapsed_ms)
+        *elapsed_ms = timer.elapsed();
     output = capture.take();
     return discovery;
 }
@@ -298,10 +303,9 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
     QString output;
-    QElapsedTimer timer;
-    timer.start();
-    const RateDiscovery discovery = fetch_printing(proxy, 3.0, output);
-    QVERIFY2(timer.elapsed() < 2000, "a refused connection must not wait out the limit");
+    qint64 elapsed = 0;
+    const RateDiscovery discovery = fetch_printing(proxy, 3.0, output, &elapsed);
+    QVERIFY2(elapsed < 2000, "a refused connection must not wait out the limit");
     QCOMPARE(discovery.source, RateDiscovery::Source::Unreachable);
     QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
@@ -319,10 +323,9 @@ void TestSlewRateDiscovery::ratesWithoutTrackingStateEndTheWaitSoon()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
     proxy.tracking_active = true;
     QString output;
-    QElapsedTimer timer;
-    timer.start();
-    const RateDiscovery discovery = fetch_printing(proxy, 20.0, output);
-    QVERIFY2(timer.elapsed() < 10000, "waited for the tracking state as long as for the rates");
+    qint64 elapsed = 0;
+    const RateDiscovery discovery = fetch_printing(proxy, 20.0, output, &elapsed);
+    QVERIFY2(elapsed < 10000, "waited for the tracking state as long as for the rates");
     QCOMPARE(discovery.source, RateDiscovery::Source::Server);
     QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
     QVERIFY(proxy.tracking_active); // not reported: as it was

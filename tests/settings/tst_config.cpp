@@ -9,6 +9,25 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace {
+
+// load_config() on another thread; nothing when it is still busy after ms.
+std::optional<StoredSettings> load_within(int ms)
+{
+    auto result = std::make_shared<std::optional<StoredSettings>>();
+    auto done = std::make_shared<QSemaphore>();
+    // Detached: a hang must fail the test, not block the whole run.
+    std::thread([result, done] {
+        *result = load_config();
+        done->release();
+    }).detach();
+    if (!done->tryAcquire(1, ms))
+        return std::nullopt;
+    return *result;
+}
+
+} // namespace
+
 // Each test runs in a fresh working directory, where config.ini lives.
 class TestConfig : public QObject
 {
@@ -172,15 +191,9 @@ void TestConfig::longKeyWithManyContinuationLinesLoads()
         bytes += "  c\n";
     writeFile(bytes);
 
-    auto result = std::make_shared<std::optional<StoredSettings>>();
-    auto done = std::make_shared<QSemaphore>();
-    // Detached: a hang must fail this test, not block the whole run.
-    std::thread([result, done] {
-        *result = load_config();
-        done->release();
-    }).detach();
-    QVERIFY2(done->tryAcquire(1, 60000), "load_config() still busy after a minute");
-    QCOMPARE(result->value().device_name, QStringLiteral("first"));
+    const std::optional<StoredSettings> settings = load_within(60000);
+    QVERIFY2(settings, "load_config() still busy after a minute");
+    QCOMPARE(settings->device_name, QStringLiteral("first"));
 }
 
 void TestConfig::missingFileGivesDefaults()
@@ -200,15 +213,9 @@ void TestConfig::unreadableFileGivesDefaults()
 void TestConfig::fifoGivesDefaultsWithoutBlocking()
 {
     QCOMPARE(::mkfifo(CONFIG_FILE, 0600), 0);
-    auto result = std::make_shared<std::optional<StoredSettings>>();
-    auto done = std::make_shared<QSemaphore>();
-    // Detached: a hang must fail this test, not block the whole run.
-    std::thread([result, done] {
-        *result = load_config();
-        done->release();
-    }).detach();
-    QVERIFY2(done->tryAcquire(1, 10000), "load_config() blocked on a FIFO");
-    QCOMPARE(result->value().device_name, QStringLiteral("Skywatcher Alt-Az"));
+    const std::optional<StoredSettings> settings = load_within(10000);
+    QVERIFY2(settings, "load_config() blocked on a FIFO");
+    QCOMPARE(settings->device_name, QStringLiteral("Skywatcher Alt-Az"));
 }
 
 void TestConfig::writesExactForm_data()
