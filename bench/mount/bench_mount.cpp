@@ -1,7 +1,8 @@
 // Cost of one mount command beside a bare connect/send/close of the same
 // bytes, and of the slew-rate discovery against the live simulator and against
-// a driver that defines no tracking state (scripted).
+// drivers that define no tracking state (a real serial one and a scripted one).
 #include "fakeindiserver.h"
+#include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
@@ -99,6 +100,25 @@ void bench_discovery_without_tracking()
     print_figures("fetch_slew_rates, no tracking state defined", samples);
 }
 
+void bench_discovery_serial_driver()
+{
+    FakeSerialMount mount;
+    QString error = mount.start();
+    IndiServerFixture server(QStringLiteral("Standard LX200"), QStringLiteral("indi_lx200generic"),
+                             mount.portPath());
+    if (error.isEmpty())
+        error = server.start();
+    if (!error.isEmpty()) {
+        std::printf("discovery with indi_lx200generic: skipped, %s\n", qPrintable(error));
+        return;
+    }
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    std::vector<double> samples;
+    for (int i = 0; i < DISCOVERIES_WITHOUT_TRACKING; ++i)
+        samples.push_back(time_us([&] { proxy.fetch_slew_rates(); }));
+    print_figures("fetch_slew_rates, indi_lx200generic", samples);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,5 +127,6 @@ int main(int argc, char **argv)
     bench_commands();
     bench_discovery();
     bench_discovery_without_tracking();
+    bench_discovery_serial_driver();
     return 0;
 }
