@@ -256,7 +256,8 @@ void TestSlewRateDiscovery::readsTrackingState_data()
                   F::send(both.mid(60, rates_closing - 60)),
                   F::pause(100),
                   F::send(both.mid(rates_closing, on_middle - rates_closing)),
-                  F::pause(100),
+                  // Shorter: once the rates are whole, the tracking state gets a brief wait only.
+                  F::pause(30),
                   F::send(both.mid(on_middle))}
         << false << true << true;
     QTest::newRow("another device's tracking state first")
