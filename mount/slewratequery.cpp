@@ -29,8 +29,9 @@ bool holds_closing_tag(const QByteArray &buffer, int previousSize)
 class MissingDefinitions final
 {
 public:
-    MissingDefinitions(QString device, QStringList properties)
-        : m_device(std::move(device)), m_needed(properties.value(0)),
+    // The device name is compared as its UTF-8 bytes read the same way.
+    MissingDefinitions(const QString &device, QStringList properties)
+        : m_device(QString::fromLatin1(device.toUtf8())), m_needed(properties.value(0)),
           m_missing(std::move(properties))
     {
     }

@@ -27,10 +27,15 @@ QByteArray definition(const QByteArray &switches,
 }
 
 // The same definition as another device on the same server sends it.
-QByteArray of_other_device(const QByteArray &definition)
+QByteArray of_device(const QByteArray &definition, const QByteArray &device)
 {
     QByteArray other = definition;
-    return other.replace("device=\"Skywatcher Alt-Az\"", "device=\"Skywatcher Alt-Az 2\"");
+    return other.replace("device=\"Skywatcher Alt-Az\"", "device=\"" + device + '"');
+}
+
+QByteArray of_other_device(const QByteArray &definition)
+{
+    return of_device(definition, "Skywatcher Alt-Az 2");
 }
 
 QByteArray sw(const QByteArray &name, const QByteArray &label, const QByteArray &state)
@@ -86,7 +91,8 @@ private slots:
     void readsTrackingState_data();
     void readsTrackingState();
     void refusedConnectionFallsBackAtOnce();
-    void ratesWithoutTrackingStateEndTheWaitSoon();
+    void answerEndsTheWaitSoon_data();
+    void answerEndsTheWaitSoon();
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
     void endlessStreamStaysBounded();
@@ -251,14 +257,10 @@ void TestSlewRateDiscovery::readsTrackingState_data()
     QTest::newRow("tracking state before the rates")
         << Script{F::send(on + rates)} << false << true << true;
     QTest::newRow("segments cut inside both definitions and a closing tag")
-        << Script{F::send(both.left(60)),
-                  F::pause(100),
-                  F::send(both.mid(60, rates_closing - 60)),
-                  F::pause(100),
-                  F::send(both.mid(rates_closing, on_middle - rates_closing)),
+        << Script{F::send(both.left(60)), F::pause(100), F::send(both.mid(60, rates_closing - 60)),
+                  F::pause(100), F::send(both.mid(rates_closing, on_middle - rates_closing)),
                   // Shorter: once the rates are whole, the tracking state gets a brief wait only.
-                  F::pause(30),
-                  F::send(both.mid(on_middle))}
+                  F::pause(30), F::send(both.mid(on_middle))}
         << false << true << true;
     QTest::newRow("another device's tracking state first")
         << Script{F::send(of_other_device(on) + rates + TRACKING_OFF)} << true << false << true;
@@ -316,20 +318,36 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     QCOMPARE(proxy.current_rate_idx, 1);
 }
 
+void TestSlewRateDiscovery::answerEndsTheWaitSoon_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("tracking"); // started as On
+    QTest::newRow("rates without a tracking state: tracking not reported")
+        << "Skywatcher Alt-Az" << definition(FOUR_RATES) << true;
+    const QByteArray name = "T\xc3\xa1vcs\xc5\x91";
+    QTest::newRow("device name outside ASCII")
+        << QString::fromUtf8(name) << of_device(definition(FOUR_RATES) + TRACKING_OFF, name)
+        << false;
+}
+
 // A driver that does not define the tracking state must not hold the start of control for the
 // whole limit; the bound is far from both the short wait and the limit.
-void TestSlewRateDiscovery::ratesWithoutTrackingStateEndTheWaitSoon()
+void TestSlewRateDiscovery::answerEndsTheWaitSoon()
 {
-    FakeIndiServer server({FakeIndiServer::send(definition(FOUR_RATES))});
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+    QFETCH(QString, device);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, tracking);
+    FakeIndiServer server({FakeIndiServer::send(answer)});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), device);
     proxy.tracking_active = true;
     QString output;
     qint64 elapsed = 0;
     const RateDiscovery discovery = fetch_printing(proxy, 20.0, output, &elapsed);
-    QVERIFY2(elapsed < 10000, "waited for the tracking state as long as for the rates");
+    QVERIFY2(elapsed < 10000, "waited out the limit");
     QCOMPARE(discovery.source, RateDiscovery::Source::Server);
     QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
-    QVERIFY(proxy.tracking_active); // not reported: as it was
+    QCOMPARE(proxy.tracking_active, tracking);
     QCOMPARE(output, QString());
 }
 
