@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "mousecapturethread.h"
 #include "uitranslation.h"
+#include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
@@ -433,6 +434,27 @@ private slots:
         auto *label = m_window->findChild<QLabel *>(labelName);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->styleSheet(), style);
+    }
+
+    // What a server, a device or a file says is shown as it is: markup in it neither renders
+    // nor makes Qt load what it names (an image from a FIFO would block the window for good).
+    void testOutsideTextStaysPlain()
+    {
+        const QString markup = QStringLiteral("<b>Max</b>");
+        m_window->update_slew_rate(markup);
+        m_window->update_direction(markup);
+        m_window->mouse_path = markup;
+        m_window->_update_mouse_label();
+        m_window->proxy->device_name = markup;
+        m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
+        QCOMPARE(m_window->lbl_slew_name->text(), markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        for (QLabel *label : {m_window->lbl_slew_name, m_window->lbl_direction,
+                              m_window->lbl_mouse_hwid, m_window->lbl_link, m_window->lbl_tracking})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        m_window->update_link(false, markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        QCOMPARE(m_window->lbl_link->textFormat(), Qt::PlainText);
     }
 
     // The same tree with the English translation that a user preferring English gets.
