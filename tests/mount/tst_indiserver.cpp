@@ -18,6 +18,7 @@ private slots:
     void discoveryReadsSimulatorRates();
     void commandsChangeSimulator_data();
     void commandsChangeSimulator();
+    void reversalMovesTheOtherWay();
 
 private:
     IndiServerFixture m_server;
@@ -114,6 +115,20 @@ void TestIndiServer::commandsChangeSimulator()
     operation(proxy);
     QVERIFY2(m_server.waitFor(property, element, value),
              qPrintable(property + '.' + element + " is not " + value));
+}
+
+void TestIndiServer::reversalMovesTheOtherWay()
+{
+    // As with the right button pressed while the left one holds the mount moving west.
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
+    proxy.move_west();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    proxy.move_east();
+    QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "On"),
+             "the simulator took east as a stop");
+    QCOMPARE(m_server.propertyState("TELESCOPE_MOTION_WE"), QStringLiteral("Busy"));
+    proxy.stop();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "Off"));
 }
 
 QTEST_GUILESS_MAIN(TestIndiServer)
