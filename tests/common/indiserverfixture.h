@@ -5,12 +5,16 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A real indiserver with the telescope simulator on a free loopback port,
-// its own local socket path, the device connected.
+// A real indiserver on a free loopback port with its own local socket path, and one telescope
+// driver, connected: the simulator by default, or a serial driver pointed at a pseudo-terminal.
 class IndiServerFixture final
 {
 public:
     explicit IndiServerFixture(QString deviceName = QStringLiteral("Skywatcher Alt-Az"));
+    // A serial driver (e.g. "indi_lx200generic", whose device is "Standard LX200") whose mount
+    // answers on serialPort. readyProperty is defined once the driver is connected.
+    IndiServerFixture(QString deviceName, QString driver, QString serialPort,
+                      QString readyProperty = QStringLiteral("TELESCOPE_SLEW_RATE"));
     ~IndiServerFixture();
 
     // Empty on success, otherwise why the server could not be brought up.
@@ -30,8 +34,13 @@ public:
 private:
     // The server's answer to a query for one property, up to the end of its definition.
     QByteArray _definition(const QString &name) const;
+    QString _connect();
+    void _set(const QString &assignment) const;
 
     QString m_device;
+    QString m_driver = QStringLiteral("indi_simulator_telescope");
+    QString m_serial_port;
+    QString m_ready_property = QStringLiteral("TELESCOPE_SLEW_RATE");
     quint16 m_port = 0;
     QTemporaryDir m_dir;
     QProcess m_server;
