@@ -15,6 +15,8 @@ class TestSerialDriver : public QObject
 private slots:
     void motionReachesSerialLine_data();
     void motionReachesSerialLine();
+    void reversalReachesSerialLine_data();
+    void reversalReachesSerialLine();
     void discoveryReadsDriverRates_data();
     void discoveryReadsDriverRates();
 
@@ -76,6 +78,34 @@ void TestSerialDriver::motionReachesSerialLine()
     QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qw#")));
     QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
+}
+
+void TestSerialDriver::reversalReachesSerialLine_data()
+{
+    addDrivers();
+}
+
+// East while west moves, as with the right button pressed while the left one is held: the
+// driver would take east on a busy axis as a stop, so the west motion is ended first.
+void TestSerialDriver::reversalReachesSerialLine()
+{
+    const std::unique_ptr<Rig> rig = startRig();
+    QVERIFY(rig);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
+    proxy.device_name = rig->server->deviceName();
+    proxy.move_west();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
+    proxy.move_east();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Me#")));
+    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                 QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
+    QCOMPARE(rig->server->propertyState(QStringLiteral("TELESCOPE_MOTION_WE")),
+             QStringLiteral("Busy"));
+    const QStringList line = rig->mount.commandsWithoutPolls();
+    QCOMPARE(line.mid(line.indexOf(QStringLiteral(":Mw#"))),
+             (QStringList{QStringLiteral(":Mw#"), QStringLiteral(":Qw#"), QStringLiteral(":Me#")}));
+    proxy.stop();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qe#")));
 }
 
 void TestSerialDriver::discoveryReadsDriverRates_data()
