@@ -15,15 +15,6 @@
 
 namespace {
 
-QString describe(int status)
-{
-    if (status == -1)
-        return QStringLiteral("still running");
-    if (WIFSIGNALED(status))
-        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
-    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
-}
-
 // A wait status: killed by a signal, or an exit code.
 int killed_by(int signal_number)
 {
@@ -85,7 +76,7 @@ void CrashStopTest::everyEndStopsTheMount()
                          {QStringLiteral("CRASHPROBE_WAY"), way},
                          {QStringLiteral("CRASHPROBE_THREAD"), thread}}));
     const int ended = probe.wait(60000);
-    QVERIFY2(ended == status, qPrintable(describe(ended)));
+    QVERIFY2(ended == status, qPrintable(ChildProcess::describe(ended)));
     QCOMPARE(sink.waitForMessages(2),
              expected::west() + expected::Messages{expected::stop().at(1)});
 }

@@ -15,8 +15,6 @@ class TestSerialDriver : public QObject
 private slots:
     void motionReachesSerialLine_data();
     void motionReachesSerialLine();
-    void reversalReachesSerialLine_data();
-    void reversalReachesSerialLine();
     void discoveryReadsDriverRates_data();
     void discoveryReadsDriverRates();
 
@@ -64,6 +62,9 @@ void TestSerialDriver::motionReachesSerialLine_data()
     addDrivers();
 }
 
+// West, then east while west moves (as with the right button pressed while the left one is
+// held), then the stop. The driver would take east on a busy axis as a stop, so the west motion
+// is ended first.
 void TestSerialDriver::motionReachesSerialLine()
 {
     const std::unique_ptr<Rig> rig = startRig();
@@ -74,27 +75,7 @@ void TestSerialDriver::motionReachesSerialLine()
     QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
     QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
-    proxy.stop();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qw#")));
-    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                 QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
-}
 
-void TestSerialDriver::reversalReachesSerialLine_data()
-{
-    addDrivers();
-}
-
-// East while west moves, as with the right button pressed while the left one is held: the
-// driver would take east on a busy axis as a stop, so the west motion is ended first.
-void TestSerialDriver::reversalReachesSerialLine()
-{
-    const std::unique_ptr<Rig> rig = startRig();
-    QVERIFY(rig);
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
-    proxy.device_name = rig->server->deviceName();
-    proxy.move_west();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
     proxy.move_east();
     QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Me#")));
     QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
@@ -104,8 +85,11 @@ void TestSerialDriver::reversalReachesSerialLine()
     const QStringList line = rig->mount.commandsWithoutPolls();
     QCOMPARE(line.mid(line.indexOf(QStringLiteral(":Mw#"))),
              (QStringList{QStringLiteral(":Mw#"), QStringLiteral(":Qw#"), QStringLiteral(":Me#")}));
+
     proxy.stop();
     QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qe#")));
+    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                 QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
 }
 
 void TestSerialDriver::discoveryReadsDriverRates_data()
