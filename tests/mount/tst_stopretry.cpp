@@ -228,6 +228,7 @@ void StopRetryTest::finishSleepsWhileAStopAwaitsItsAcknowledgement()
     QVERIFY(!proxy.stop_retrier.finish(1.5));
     const double cpu = thread_cpu_seconds() - cpu_before;
     const double wall = double(elapsed.elapsed()) / 1000.0;
+    qInfo("waiting for acknowledgements: %.3f s CPU in %.3f s", cpu, wall);
     // Generous: a wait that sleeps uses a few percent of this; one that spins uses all of it.
     QVERIFY2(cpu < wall / 2, qPrintable(QStringLiteral("%1 s CPU in %2 s").arg(cpu).arg(wall)));
 }
