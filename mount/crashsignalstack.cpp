@@ -5,6 +5,10 @@
 
 CrashSignalStack::CrashSignalStack()
 {
+    // A stack the thread already has (a sanitizer's, say) serves as well; it stays as it is.
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
     void *memory =
         ::mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)

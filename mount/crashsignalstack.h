@@ -16,8 +16,6 @@ public:
     CrashSignalStack(const CrashSignalStack &) = delete;
     CrashSignalStack &operator=(const CrashSignalStack &) = delete;
 
-    bool active() const { return m_memory != nullptr; }
-
 private:
     void *m_memory = nullptr;
 };
