@@ -1,5 +1,6 @@
 #include "crashstop.h"
 
+#include "crashsignalstack.h"
 #include "motionguard.h"
 
 #include <csignal>
@@ -26,10 +27,14 @@ void on_crash(int signal_number)
 void install_crash_stop()
 {
     std::atexit(on_exit);
+    // For the program's whole life: the main thread's handler needs it up to the last moment.
+    [[maybe_unused]] static const CrashSignalStack *const main_thread_stack = new CrashSignalStack;
     struct sigaction action = {};
     action.sa_handler = on_crash;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (const int signal_number : CRASH_SIGNALS)
         ::sigaction(signal_number, &action, nullptr);
+    // A console line to a stdout nobody reads any more must fail, not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
 }

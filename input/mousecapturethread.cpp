@@ -4,6 +4,7 @@
 #include "inputnodewatch.h"
 #include "mouselocator.h"
 
+#include "crashsignalstack.h"
 #include "ulvasmountproxy.h"
 
 #include <algorithm>
@@ -116,6 +117,8 @@ void MouseCaptureThread::_wake()
 
 void MouseCaptureThread::run()
 {
+    // This thread sends mount commands: a stack overflow here must still stop the mount.
+    const CrashSignalStack crash_stack;
     EvdevDevice device;
     MouseLocator locator(target_device_path, target_identity);
     int rc = locator.open(device);

@@ -1,58 +1,56 @@
 #pragma once
 
+#include "motiontarget.h"
+
 #include <QByteArray>
-#include <array>
+#include <QString>
 #include <atomic>
 #include <netinet/in.h>
 
-// What our own commands have set moving on the mount, per axis, and what it takes to stop it.
-// Motion switches are latched on the mount, so every way out of the program asks this one place
-// what is still moving. The server's address and the stop messages are prepared before any motion
-// is sent, so that a stop can still go out from a crash or exit handler with system calls alone.
+// What our own commands have set moving, on every mount they went to, and what it takes to stop
+// it. Motion switches are latched on the mount, so every way out of the program asks this one
+// place what is still moving. A mount's address and stop messages are prepared before any motion
+// is sent to it and kept for the life of the guard, so that a stop can still go out from a crash
+// or exit handler with system calls alone, and always to the mount whose motion it ends.
 class MotionGuard final
 {
 public:
-    enum class Axis { NorthSouth = 0, WestEast = 1 };
-    enum class State { Idle, Moving, StopPending };
-    static constexpr std::array<Axis, 2> AXES = {Axis::NorthSouth, Axis::WestEast};
+    using Axis = MotionTarget::Axis;
+    using State = MotionTarget::State;
+    static constexpr std::array<Axis, 2> AXES = MotionTarget::AXES;
 
     MotionGuard() = default;
     ~MotionGuard();
     MotionGuard(const MotionGuard &) = delete;
     MotionGuard &operator=(const MotionGuard &) = delete;
 
-    // Where and what a stop sends from now on; this guard becomes the one the last-resort stop
-    // uses.
-    void arm(const sockaddr_in &address, const QByteArray &stop_north_south,
-             const QByteArray &stop_west_east);
-    bool armed() const { return m_current.load() >= 0; }
-    sockaddr_in address() const;
-    QByteArray stop_message(Axis axis) const;
+    // The mount that commands go to from now on (added when new; server is its "host:port" for
+    // console lines); this guard becomes the one the last-resort stop uses.
+    MotionTarget &arm(const sockaddr_in &address, const QString &server,
+                      const QByteArray &stop_north_south, const QByteArray &stop_west_east);
+    // Commands reach no mount for now; the mounts used before stay guarded.
+    void disarm() { m_current.store(nullptr); }
+    MotionTarget *current() const { return m_current.load(); }
+    bool armed() const { return current() != nullptr; }
+    // Every mount used so far, the newest first; walk on with MotionTarget::older().
+    MotionTarget *newest() const { return m_newest.load(); }
 
-    void set_state(Axis axis, State state);
+    // On the current mount; Idle when there is none.
     State state(Axis axis) const;
-    // Some axis may be moving because of us: moving, or its stop not delivered yet.
-    bool in_motion() const;
-    // Some axis was set moving and no stop has been tried since.
+    // Over every mount: some axis may be moving because of us (moving, or its stop not delivered
+    // yet); some axis was set moving and no stop has been tried since; some stop is pending.
+    bool in_motion() const { return moving() || stop_pending(); }
     bool moving() const { return _any_axis(State::Moving); }
     bool stop_pending() const { return _any_axis(State::StopPending); }
 
-    // Sends the stop of every axis that may be moving because of us, once per axis (two tries
-    // each), with plain socket/connect/send/close: safe in a signal handler and in exit(). Uses
-    // the guard armed last in this process; does nothing when none is armed.
+    // Sends the stop of every axis that may be moving because of us, on every mount, once per
+    // axis (two tries each), with plain socket/connect/send/close: safe in a signal handler and
+    // in exit(). Uses the guard armed last in this process; does nothing when none was.
     static void last_resort_stop();
 
 private:
-    struct Prepared
-    {
-        sockaddr_in address{};
-        std::array<QByteArray, 2> stop;
-    };
-
     bool _any_axis(State wanted) const;
-    void _last_resort_stop();
 
-    std::array<Prepared, 2> m_prepared;
-    std::atomic<int> m_current{-1};
-    std::array<std::atomic<int>, 2> m_state{{int(State::Idle), int(State::Idle)}};
+    std::atomic<MotionTarget *> m_newest{nullptr};
+    std::atomic<MotionTarget *> m_current{nullptr};
 };

@@ -67,9 +67,9 @@ void StopRetrier::_give_up_attempt(Clock::time_point next)
     m_next_attempt = next;
 }
 
-void StopRetrier::drop(MotionGuard::Axis axis)
+void StopRetrier::drop(const MotionTarget &target, MotionGuard::Axis axis)
 {
-    if (m_fd >= 0 && m_axis == axis)
+    if (m_fd >= 0 && m_target == &target && m_axis == axis)
         _give_up_attempt(Clock::now());
 }
 
@@ -105,9 +105,9 @@ bool StopRetrier::advance()
 
 bool StopRetrier::_complete_attempt()
 {
-    const bool still_wanted = m_guard.state(m_axis) == MotionGuard::State::StopPending;
+    const bool still_wanted = m_target->state(m_axis) == MotionGuard::State::StopPending;
     const bool sent =
-        still_wanted && connected(m_fd) && send_whole(m_fd, m_guard.stop_message(m_axis));
+        still_wanted && connected(m_fd) && send_whole(m_fd, m_target->stop_message(m_axis));
     if (!sent) {
         const int pause = still_wanted ? RETRY_PAUSE_MS : 0;
         _give_up_attempt(Clock::now() + std::chrono::milliseconds(pause));
@@ -123,8 +123,8 @@ bool StopRetrier::_check_acknowledged(Clock::time_point now)
     if (left == 0) {
         close();
         // A newer move of this axis since the send leaves it moving.
-        if (m_guard.state(m_axis) == MotionGuard::State::StopPending)
-            m_guard.set_state(m_axis, MotionGuard::State::Idle);
+        if (m_target->state(m_axis) == MotionGuard::State::StopPending)
+            m_target->set_state(m_axis, MotionGuard::State::Idle);
         return true;
     }
     if (left < 0 || now >= m_deadline)
@@ -132,14 +132,30 @@ bool StopRetrier::_check_acknowledged(Clock::time_point now)
     return false;
 }
 
+MotionTarget *StopRetrier::_next_target() const
+{
+    MotionTarget *first = nullptr;
+    bool after_last = false;
+    for (MotionTarget *target = m_guard.newest(); target; target = target->older()) {
+        if (!target->any_axis(MotionGuard::State::StopPending)) {
+            after_last |= target == m_target;
+            continue;
+        }
+        if (after_last)
+            return target;
+        if (!first)
+            first = target;
+        after_last = target == m_target;
+    }
+    return first;
+}
+
 void StopRetrier::_start_attempt(Clock::time_point now)
 {
-    if (!m_guard.armed()) {
-        // Nowhere to send it yet; the next command that reaches the server arms the guard.
-        m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
+    m_target = _next_target();
+    if (!m_target)
         return;
-    }
-    m_axis = m_guard.state(MotionGuard::Axis::NorthSouth) == MotionGuard::State::StopPending
+    m_axis = m_target->state(MotionGuard::Axis::NorthSouth) == MotionGuard::State::StopPending
                  ? MotionGuard::Axis::NorthSouth
                  : MotionGuard::Axis::WestEast;
     m_deadline = now + std::chrono::milliseconds(ATTEMPT_TIMEOUT_MS);
@@ -148,7 +164,7 @@ void StopRetrier::_start_attempt(Clock::time_point now)
         m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
         return;
     }
-    const sockaddr_in address = m_guard.address();
+    const sockaddr_in &address = m_target->address();
     if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 &&
         errno != EINPROGRESS) {
         close();
@@ -162,8 +178,9 @@ bool StopRetrier::finish(double seconds)
                                                      std::chrono::duration<double>(seconds));
     while (pending() && Clock::now() < end) {
         const int wait = qMin(timeout_ms(), milliseconds_until(end));
-        pollfd polled{m_fd, POLLOUT, 0};
-        if (m_fd >= 0)
+        // While a stop waits for its acknowledgement its socket is always writable: sleep then.
+        pollfd polled{fd(), POLLOUT, 0};
+        if (polled.fd >= 0)
             ::poll(&polled, 1, wait);
         else if (wait > 0)
             ::poll(nullptr, 0, wait);

@@ -5,10 +5,11 @@
 #include <chrono>
 
 // Delivers the stops that could not be sent at once, without blocking its caller: one
-// non-blocking connection at a time, tried again until it goes through or a newer command
-// replaces the stop (a stop is sent only while its axis still waits for it, so a late retry
-// never undoes a new move). The caller waits for fd() to become writable, at most timeout_ms(),
-// then calls advance().
+// non-blocking connection at a time, each to the mount whose motion it ends, tried again until it
+// goes through or a newer command to that mount replaces the stop (a stop is sent only while its
+// axis still waits for it, so a late retry never undoes a new move). Mounts take turns, so one
+// that stays unreachable does not hold back the others. The caller waits for fd() to become
+// writable, at most timeout_ms(), then calls advance().
 class StopRetrier final
 {
 public:
@@ -34,9 +35,9 @@ public:
     bool finish(double seconds);
     // Drops the connection in progress (the stops stay pending).
     void close();
-    // A newer command on axis replaces its stop: a stop of it still under way is reset, so that
-    // it cannot arrive after that command.
-    void drop(MotionGuard::Axis axis);
+    // A newer command on axis of target replaces its stop: a stop of it still under way is reset,
+    // so that it cannot arrive after that command.
+    void drop(const MotionTarget &target, MotionGuard::Axis axis);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -45,10 +46,14 @@ private:
     bool _complete_attempt();
     bool _check_acknowledged(Clock::time_point now);
     void _give_up_attempt(Clock::time_point next);
+    // The mount whose turn it is; null when no stop is pending.
+    MotionTarget *_next_target() const;
 
     MotionGuard &m_guard;
     int m_fd = -1;
     bool m_awaiting_ack = false;
+    // The stop under way (or tried last): which mount, which axis.
+    MotionTarget *m_target = nullptr;
     MotionGuard::Axis m_axis = MotionGuard::Axis::NorthSouth;
     Clock::time_point m_deadline;
     Clock::time_point m_next_attempt;

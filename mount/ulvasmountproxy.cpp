@@ -63,37 +63,56 @@ QString UlvasMountProxy::_get_properties_xml() const
 
 bool UlvasMountProxy::send_indi_command(const QString &message)
 {
-    QString error = _resolve_server();
+    const QString lookup_error = _resolve_server();
+    if (!motion.armed())
+        return _report_send(lookup_error, _server_text());
+    return _send_to(*motion.current(), message.toUtf8());
+}
+
+bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message)
+{
+    const bool current = &target == motion.current();
     OneShotSocket socket;
-    if (error.isEmpty()) {
-        error = socket.connect_to(m_server.address());
-        // The name is looked up again for the next command: the server may have moved.
-        if (!error.isEmpty())
-            m_server.invalidate();
-    }
+    QString error = socket.connect_to(target.address());
+    // The name is looked up again for the next command: the server may have moved.
+    if (!error.isEmpty() && current)
+        m_server.invalidate();
     if (error.isEmpty())
-        error = socket.send_all(message.toUtf8());
+        error = socket.send_all(message);
     if (error.isEmpty())
         error = socket.wait_acknowledged();
     socket.close();
+    return _report_send(error, current ? _server_text() : target.server());
+}
+
+bool UlvasMountProxy::_report_send(const QString &error, const QString &server)
+{
     last_send_error = error;
     if (error.isEmpty())
         return true;
-    print_console_line(QStringLiteral("INDI Socket hiba (%1:%2): %3")
-                           .arg(indi_host, QString::number(indi_port), error));
+    print_console_line(QStringLiteral("INDI Socket hiba (%1): %2").arg(server, error));
     return false;
+}
+
+QString UlvasMountProxy::_server_text() const
+{
+    return QStringLiteral("%1:%2").arg(indi_host, QString::number(indi_port));
 }
 
 QString UlvasMountProxy::_resolve_server()
 {
     if (!m_server.holds(indi_host, indi_port)) {
-        const QString error = m_server.resolve(indi_host, indi_port);
-        if (!error.isEmpty())
-            return error;
         m_armed_device.clear();
+        const QString error = m_server.resolve(indi_host, indi_port);
+        if (!error.isEmpty()) {
+            // Commands reach no mount for now; the mounts reached before stay guarded.
+            motion.disarm();
+            return error;
+        }
     }
     if (m_armed_device != device_name || !motion.armed()) {
-        motion.arm(m_server.address(), _switch_xml(NORTH_SOUTH, STOP_NORTH_SOUTH).toUtf8(),
+        motion.arm(m_server.address(), _server_text(),
+                   _switch_xml(NORTH_SOUTH, STOP_NORTH_SOUTH).toUtf8(),
                    _switch_xml(WEST_EAST, STOP_WEST_EAST).toUtf8());
         m_armed_device = device_name;
     }
@@ -102,11 +121,21 @@ QString UlvasMountProxy::_resolve_server()
 
 void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, const QString &off)
 {
+    const QString lookup_error = _resolve_server();
+    MotionTarget *target = motion.current();
+    if (!target) {
+        _report_send(lookup_error, _server_text());
+        return;
+    }
+    // A driver takes a new direction on an axis that still moves as a stop: end the old motion
+    // first, so that the new one moves the mount.
+    if (target->state(axis) != MotionGuard::State::Idle)
+        _send_stop(*target, axis);
     // In effect from before the send: a crash halfway must still stop this axis. A stop of this
     // axis still waiting to be retried is dropped by this: it must never undo the new move.
-    motion.set_state(axis, MotionGuard::State::Moving);
-    stop_retrier.drop(axis);
-    send_indi_command(_switch_xml(property_of(axis), {{on, true}, {off, false}}));
+    target->set_state(axis, MotionGuard::State::Moving);
+    stop_retrier.drop(*target, axis);
+    _send_to(*target, _switch_xml(property_of(axis), {{on, true}, {off, false}}).toUtf8());
 }
 
 void UlvasMountProxy::move_north()
@@ -135,17 +164,23 @@ void UlvasMountProxy::move_west()
 
 void UlvasMountProxy::stop()
 {
-    // Both messages go out even when the first fails; a failed one is retried later.
-    _send_stop(MotionGuard::Axis::NorthSouth);
-    _send_stop(MotionGuard::Axis::WestEast);
+    // Both axes, even when the first fails; a failed one is retried later. Each stop goes to the
+    // mount whose motion it ends: the current one, and any other still set moving by us.
+    const QString lookup_error = _resolve_server();
+    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+        for (MotionTarget *target = motion.newest(); target; target = target->older()) {
+            if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving)
+                _send_stop(*target, axis);
+        }
+        if (!motion.armed())
+            _report_send(lookup_error, _server_text());
+    }
 }
 
-bool UlvasMountProxy::_send_stop(MotionGuard::Axis axis)
+bool UlvasMountProxy::_send_stop(MotionTarget &target, MotionGuard::Axis axis)
 {
-    const bool sent = send_indi_command(
-        _switch_xml(property_of(axis),
-                    axis == MotionGuard::Axis::NorthSouth ? STOP_NORTH_SOUTH : STOP_WEST_EAST));
-    motion.set_state(axis, sent ? MotionGuard::State::Idle : MotionGuard::State::StopPending);
+    const bool sent = _send_to(target, target.stop_message(axis));
+    target.set_state(axis, sent ? MotionGuard::State::Idle : MotionGuard::State::StopPending);
     return sent;
 }
 

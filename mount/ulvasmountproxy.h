@@ -50,9 +50,14 @@ public:
 
 private:
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
-    bool _send_stop(MotionGuard::Axis axis);
+    bool _send_stop(MotionTarget &target, MotionGuard::Axis axis);
+    // One message on a one-shot connection to target; reported on the console when it fails.
+    bool _send_to(MotionTarget &target, const QByteArray &message);
+    bool _report_send(const QString &error, const QString &server);
+    QString _server_text() const;
     // The server's address for this host and port, looked up at most once until a connection
-    // fails; also keeps the motion guard ready with it. Empty on success.
+    // fails; makes the mount it leads to the motion guard's current one (none when the lookup
+    // fails). Empty on success.
     QString _resolve_server();
     RateDiscovery _use_fallback_rates(RateDiscovery::Source source, const QString &error);
     void _read_tracking_state(const QByteArray &answer);

@@ -58,3 +58,12 @@ int ChildProcess::wait(int timeout_ms)
     m_pid = -1;
     return status;
 }
+
+QString ChildProcess::describe(int status)
+{
+    if (status == -1)
+        return QStringLiteral("still running");
+    if (WIFSIGNALED(status))
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
+}

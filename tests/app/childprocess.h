@@ -21,6 +21,8 @@ public:
     bool signal(int signal_number) const;
     // Waits (bounded) for the end; the wait status, or -1 when it did not end in time.
     int wait(int timeout_ms);
+    // A wait status in words: "killed by signal N", "exit code N" or "still running".
+    static QString describe(int status);
 
 private:
     pid_t m_pid = -1;

@@ -44,15 +44,6 @@ bool run_tool(const QString &program, const QStringList &arguments, QString &out
     return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-QString describe(int status)
-{
-    if (status == -1)
-        return QStringLiteral("still running");
-    if (WIFSIGNALED(status))
-        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
-    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
-}
-
 } // namespace
 
 class VmSafetyTest final : public WindowTest
@@ -144,7 +135,7 @@ void VmSafetyTest::everyWayOutStopsTheMount()
     const int status = program.wait(30000);
     // The usual status for the signal: the parent sees the process killed by it.
     QVERIFY2(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal_number,
-             qPrintable(describe(status)));
+             qPrintable(ChildProcess::describe(status)));
     QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000));
     QVERIFY(!m_mouse.grabbed());
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
@@ -185,7 +176,7 @@ void VmSafetyTest::lostDisplayStopsTheMount()
     const int status = program.wait(30000);
     // Qt ends the process with exit(1) when the display connection breaks.
     QVERIFY2(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1,
-             qPrintable(describe(status)));
+             qPrintable(ChildProcess::describe(status)));
     QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000));
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     xvfb.waitForFinished(10000);

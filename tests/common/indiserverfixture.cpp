@@ -145,6 +145,19 @@ void IndiServerFixture::stop()
 // Asks the server like any INDI client would and reads the definition back.
 QMap<QString, QString> IndiServerFixture::property(const QString &name) const
 {
+    return parse_vector(_definition(name));
+}
+
+QString IndiServerFixture::propertyState(const QString &name) const
+{
+    QXmlStreamReader xml(_definition(name));
+    if (!xml.readNextStartElement())
+        return {};
+    return xml.attributes().value(QLatin1String("state")).toString();
+}
+
+QByteArray IndiServerFixture::_definition(const QString &name) const
+{
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_port);
     if (!socket.waitForConnected(2000))
@@ -160,7 +173,7 @@ QMap<QString, QString> IndiServerFixture::property(const QString &name) const
         if (socket.waitForReadyRead(100))
             answer += socket.readAll();
     }
-    return parse_vector(answer);
+    return answer;
 }
 
 bool IndiServerFixture::waitFor(const QString &property, const QString &element,

@@ -26,11 +26,15 @@ public:
 
     // "ELEMENT" -> "On"/"Off"/value for one property, read with indi_getprop.
     QMap<QString, QString> property(const QString &name) const;
+    // The state the server reports for property ("Idle", "Ok", "Busy", "Alert"), or empty.
+    QString propertyState(const QString &name) const;
     // Polls (bounded) until ELEMENT of property has the value.
     bool waitFor(const QString &property, const QString &element, const QString &value,
                  int timeoutMs = 5000) const;
 
 private:
+    // The server's answer to a query for one property, up to the end of its definition.
+    QByteArray _definition(const QString &name) const;
     QString _connect();
     void _set(const QString &assignment) const;
 

@@ -94,10 +94,11 @@ void GestureMappingTest::mapsEvents_data()
                     key(1.3, BTN_RIGHT, 0), key(1.4, BTN_LEFT, 1)}
         << 1 << west() + stop() + east() + stop() + north()
         << QStringList{WEST, STOP, EAST, STOP, NORTH} << QStringList{} << QList<bool>{};
-    QTest::newRow("right release stops both axes while left is held")
+    // A driver would take east on an axis still moving west as a stop.
+    QTest::newRow("right press while left is held: west-east Off first, then east")
         << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_RIGHT, 1), key(1.6, BTN_RIGHT, 0)} << 1
-        << west() + east() + stop() << QStringList{WEST, EAST, STOP} << QStringList{}
-        << QList<bool>{};
+        << west() + expected::Messages{stop().at(1)} + east() + stop()
+        << QStringList{WEST, EAST, STOP} << QStringList{} << QList<bool>{};
     QTest::newRow("autorepeat of any button is ignored")
         << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 2), key(1.6, BTN_RIGHT, 2),
                     key(1.7, BTN_MIDDLE, 2)}

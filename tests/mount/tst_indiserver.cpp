@@ -1,4 +1,5 @@
 #include "indiserverfixture.h"
+#include "switchablelink.h"
 #include "ulvasmountproxy.h"
 
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void discoveryReadsSimulatorRates();
     void commandsChangeSimulator_data();
     void commandsChangeSimulator();
+    void reversalMovesTheOtherWay();
+    void pendingStopReachesItsOwnMount();
 
 private:
     IndiServerFixture m_server;
@@ -114,6 +117,48 @@ void TestIndiServer::commandsChangeSimulator()
     operation(proxy);
     QVERIFY2(m_server.waitFor(property, element, value),
              qPrintable(property + '.' + element + " is not " + value));
+}
+
+void TestIndiServer::reversalMovesTheOtherWay()
+{
+    // As with the right button pressed while the left one holds the mount moving west.
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
+    proxy.move_west();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    proxy.move_east();
+    QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "On"),
+             "the simulator took east as a stop");
+    QCOMPARE(m_server.propertyState("TELESCOPE_MOTION_WE"), QStringLiteral("Busy"));
+    proxy.stop();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "Off"));
+}
+
+// The link to the first mount drops just as its stop goes out; control then starts on another
+// server's mount. When the link comes back the stop must still reach the first mount.
+void TestIndiServer::pendingStopReachesItsOwnMount()
+{
+    IndiServerFixture other(QStringLiteral("Mount B"));
+    const QString error = other.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    SwitchableLink link(m_server.port());
+    QVERIFY(link.port() != 0);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), link.port());
+    proxy.move_west();
+    QCOMPARE(link.forward(), 1);
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+
+    link.cut();
+    proxy.stop();
+    QVERIFY(proxy.motion.stop_pending());
+    proxy.device_name = other.deviceName();
+    proxy.indi_port = other.port();
+    proxy.fetch_slew_rates();
+
+    QVERIFY(link.restore());
+    QVERIFY(proxy.stop_retrier.finish(5.0));
+    QCOMPARE(link.forward(), 2);
+    QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+             "the first mount still moves west");
 }
 
 QTEST_GUILESS_MAIN(TestIndiServer)

@@ -62,6 +62,9 @@ void TestSerialDriver::motionReachesSerialLine_data()
     addDrivers();
 }
 
+// West, then east while west moves (as with the right button pressed while the left one is
+// held), then the stop. The driver would take east on a busy axis as a stop, so the west motion
+// is ended first.
 void TestSerialDriver::motionReachesSerialLine()
 {
     const std::unique_ptr<Rig> rig = startRig();
@@ -72,10 +75,21 @@ void TestSerialDriver::motionReachesSerialLine()
     QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
     QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
-    proxy.stop();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qw#")));
+
+    proxy.move_east();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Me#")));
     QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                 QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
+                                 QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
+    QCOMPARE(rig->server->propertyState(QStringLiteral("TELESCOPE_MOTION_WE")),
+             QStringLiteral("Busy"));
+    const QStringList line = rig->mount.commandsWithoutPolls();
+    QCOMPARE(line.mid(line.indexOf(QStringLiteral(":Mw#"))),
+             (QStringList{QStringLiteral(":Mw#"), QStringLiteral(":Qw#"), QStringLiteral(":Me#")}));
+
+    proxy.stop();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qe#")));
+    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                 QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
 }
 
 void TestSerialDriver::discoveryReadsDriverRates_data()

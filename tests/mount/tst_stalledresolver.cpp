@@ -72,7 +72,9 @@ private slots:
         proxy.stop();
         // Two messages, each bounded by its own lookup limit.
         QVERIFY2(elapsed.elapsed() < 2 * HANG_MS, qPrintable(QString::number(elapsed.elapsed())));
-        QVERIFY(proxy.motion.stop_pending());
+        QCOMPARE(proxy.last_send_error, QStringLiteral("name lookup timed out"));
+        // No command ever reached a mount: there is nothing to stop later.
+        QVERIFY(!proxy.motion.in_motion());
     }
 
     void anAddressNeedsNoLookup()

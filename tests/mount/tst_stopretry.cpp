@@ -1,13 +1,16 @@
-// Stops that the link swallowed: retried until a server takes them, never after a newer move of
-// the same axis, given up only when the caller's time is up; and the last-resort stop that the
-// crash and exit handlers send.
+// Stops that the link swallowed: retried until a server takes them, always to the mount whose
+// motion they end, never after a newer move of the same axis, given up only when the caller's
+// time is up, without spinning meanwhile; and the last-resort stop that the crash and exit
+// handlers send to every mount that may still move.
 #include "expectedmessages.h"
 #include "lateserver.h"
 #include "messagesink.h"
+#include "stalledreader.h"
 #include "ulvasmountproxy.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <ctime>
 #include <poll.h>
 
 namespace {
@@ -28,6 +31,32 @@ bool drive_retries(StopRetrier &retrier, int timeout_ms)
     return !retrier.pending();
 }
 
+double thread_cpu_seconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+const QString OTHER_DEVICE = QStringLiteral("Mount B");
+
+// Sends west to the proxy's mount, whose server refuses the stop that follows: both axes are
+// left with a stop pending.
+void leave_stop_pending(UlvasMountProxy &proxy)
+{
+    proxy.move_west();
+    proxy.stop();
+    QVERIFY(proxy.motion.stop_pending());
+}
+
+// What a start of control does with new fields: the window sets them, then asks for the rates.
+void start_control_on(UlvasMountProxy &proxy, const QString &device, quint16 port)
+{
+    proxy.device_name = device;
+    proxy.indi_port = port;
+    proxy.fetch_slew_rates(0.3);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MotionGuard::State)
@@ -42,6 +71,10 @@ private slots:
     void finishGivesUpWhenItsTimeIsUp();
     void finishDeliversWhenTheServerComesBack();
     void lastResortStopsOnlyWhatMoves();
+    void pendingStopReachesTheMountItEnds_data();
+    void pendingStopReachesTheMountItEnds();
+    void lastResortStopsEveryMountThatMayMove();
+    void finishSleepsWhileAStopAwaitsItsAcknowledgement();
 };
 
 void StopRetryTest::retriesUntilTheServerTakesIt_data()
@@ -133,6 +166,71 @@ void StopRetryTest::lastResortStopsOnlyWhatMoves()
     MotionGuard::last_resort_stop();
     QTest::qWait(200);
     QVERIFY(sink.takeMessages().isEmpty());
+}
+
+void StopRetryTest::pendingStopReachesTheMountItEnds_data()
+{
+    QTest::addColumn<bool>("other_server");
+    QTest::newRow("another device on the same server") << false;
+    QTest::newRow("another device on another server") << true;
+}
+
+void StopRetryTest::pendingStopReachesTheMountItEnds()
+{
+    QFETCH(bool, other_server);
+    LateServer first;
+    MessageSink second;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), first.port());
+    leave_stop_pending(proxy);
+    start_control_on(proxy, OTHER_DEVICE, other_server ? second.port() : first.port());
+
+    QVERIFY(first.open());
+    QVERIFY(drive_retries(proxy.stop_retrier, 10000));
+    // The first mount's own stops, to its own server; nothing stops the other device.
+    QCOMPARE(first.takeMessages(), expected::stop());
+    QVERIFY(!second.takeMessages().join().contains("newSwitchVector"));
+    QVERIFY(!proxy.motion.in_motion());
+}
+
+void StopRetryTest::lastResortStopsEveryMountThatMayMove()
+{
+    LateServer first;
+    MessageSink second;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), first.port());
+    leave_stop_pending(proxy);
+    start_control_on(proxy, OTHER_DEVICE, second.port());
+    proxy.move_north();
+    QCOMPARE(second.waitForMessages(2).size(), 2);
+    second.takeMessages();
+
+    QVERIFY(first.open());
+    MotionGuard::last_resort_stop();
+    QCOMPARE(first.takeMessages(), expected::stop());
+    const QList<QByteArray> stopped = second.waitForMessages(1);
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(stopped[0].contains("device=\"Mount B\" name=\"TELESCOPE_MOTION_NS\""));
+    QVERIFY(!stopped[0].contains(">On<"));
+    QVERIFY(!proxy.motion.in_motion());
+}
+
+void StopRetryTest::finishSleepsWhileAStopAwaitsItsAcknowledgement()
+{
+    // A stop too large for the reader's window is never wholly acknowledged: each attempt waits
+    // its full time for the acknowledgement.
+    StalledReader reader;
+    QVERIFY(reader.port() != 0);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), reader.port(), QString(4000, 'x'));
+    leave_stop_pending(proxy);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const double cpu_before = thread_cpu_seconds();
+    QVERIFY(!proxy.stop_retrier.finish(1.5));
+    const double cpu = thread_cpu_seconds() - cpu_before;
+    const double wall = double(elapsed.elapsed()) / 1000.0;
+    qInfo("waiting for acknowledgements: %.3f s CPU in %.3f s", cpu, wall);
+    // Generous: a wait that sleeps uses a few percent of this; one that spins uses all of it.
+    QVERIFY2(cpu < wall / 2, qPrintable(QStringLiteral("%1 s CPU in %2 s").arg(cpu).arg(wall)));
 }
 
 QTEST_GUILESS_MAIN(StopRetryTest)
