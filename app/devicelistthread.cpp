@@ -1,5 +1,6 @@
 #include "devicelistthread.h"
 
+#include "crashsignalstack.h"
 #include "devicelistquery.h"
 
 #include <utility>
@@ -11,6 +12,7 @@ DeviceListThread::DeviceListThread(QString host, qint64 port, QObject *parent)
 
 void DeviceListThread::run()
 {
+    const CrashSignalStack crash_stack;
     const DeviceList list = DeviceListQuery::run(host, port, DeviceListQuery::TIME_LIMIT,
                                                  [this] { return isInterruptionRequested(); });
     if (!list.mounts.isEmpty())

@@ -1,5 +1,7 @@
 #include "mousedetectthread.h"
 
+#include "crashsignalstack.h"
+
 #include "evdevdevice.h"
 #include "listeventnodes.h"
 #include "mouselocator.h"
@@ -37,6 +39,7 @@ MouseDetectThread::~MouseDetectThread()
 
 void MouseDetectThread::run()
 {
+    const CrashSignalStack crash_stack;
     Devices candidates;
     bool refused = false;
     int rc = _open_candidates(candidates, refused);

@@ -4,8 +4,9 @@
 
 // An alternate signal stack for the calling thread, for as long as this object lives. A thread
 // that overflows its own stack gets SIGSEGV with no stack left to run a handler on; on this one
-// the crash handler still runs and sends the last-resort stop. Every thread that may move the
-// mount holds one; create and destroy it on that thread.
+// the crash handler still runs and sends the last-resort stop. Every thread of ours holds one,
+// since a crash on any of them ends the process and so whatever it left moving; create and
+// destroy it on that thread.
 class CrashSignalStack final
 {
 public:

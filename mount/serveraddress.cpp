@@ -1,5 +1,7 @@
 #include "serveraddress.h"
 
+#include "crashsignalstack.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +26,7 @@ struct Lookup
 
 void run_lookup(const std::shared_ptr<Lookup> &lookup, const QByteArray &host)
 {
+    const CrashSignalStack crash_stack;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
