@@ -66,9 +66,12 @@ QString IndiServerFixture::start()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
-    m_port = free_port();
+    if (m_port == 0)
+        m_port = free_port();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("INDIDEV"), m_device);
+    // The simulator keeps its park state under ~/.indi; never the machine's.
+    env.insert(QStringLiteral("HOME"), m_dir.path());
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
@@ -90,9 +93,7 @@ QString IndiServerFixture::start()
     while (property(QStringLiteral("TELESCOPE_SLEW_RATE")).isEmpty()) {
         if (timer.elapsed() > START_TIMEOUT_MS)
             return QStringLiteral("the simulator did not connect");
-        run_tool(QStringLiteral("indi_setprop"),
-                 {QStringLiteral("-p"), QString::number(m_port),
-                  m_device + QStringLiteral(".CONNECTION.CONNECT=On")});
+        setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
         QThread::msleep(100);
     }
     return {};
@@ -128,6 +129,12 @@ QMap<QString, QString> IndiServerFixture::property(const QString &name) const
             answer += socket.readAll();
     }
     return parse_vector(answer);
+}
+
+void IndiServerFixture::setProperty(const QString &assignment) const
+{
+    run_tool(QStringLiteral("indi_setprop"), {QStringLiteral("-p"), QString::number(m_port),
+                                              m_device + QLatin1Char('.') + assignment});
 }
 
 bool IndiServerFixture::waitFor(const QString &property, const QString &element,

@@ -13,7 +13,8 @@ public:
     explicit IndiServerFixture(QString deviceName = QStringLiteral("Skywatcher Alt-Az"));
     ~IndiServerFixture();
 
-    // Empty on success, otherwise why the server could not be brought up.
+    // Empty on success, otherwise why the server could not be brought up. Started again after
+    // stop(), it listens on the same port.
     QString start();
     void stop();
     quint16 port() const { return m_port; }
@@ -21,6 +22,8 @@ public:
 
     // "ELEMENT" -> "On"/"Off"/value for one property, read with indi_getprop.
     QMap<QString, QString> property(const QString &name) const;
+    // Sets one element as another client would: "PROPERTY.ELEMENT=value", with indi_setprop.
+    void setProperty(const QString &assignment) const;
     // Polls (bounded) until ELEMENT of property has the value.
     bool waitFor(const QString &property, const QString &element, const QString &value,
                  int timeoutMs = 5000) const;
