@@ -27,10 +27,10 @@ void MountWatch::run()
 {
     MountState state;
     int retry_ms = FIRST_RETRY_MS;
-    while (m_running) {
+    while (!stopping()) {
         if (watch_once(state))
             retry_ms = FIRST_RETRY_MS;
-        if (!m_running)
+        if (stopping())
             break;
         state.forget_device();
         state.report.link = MountReport::Link::Lost;
@@ -73,7 +73,7 @@ bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
     socket.connectToHost(QHostAddress(ntohl(address.address().sin_addr.s_addr)), quint16(m_port));
     QElapsedTimer timer;
     timer.start();
-    while (m_running && timer.elapsed() < CONNECT_TIMEOUT_MS) {
+    while (!stopping() && timer.elapsed() < CONNECT_TIMEOUT_MS) {
         if (socket.waitForConnected(WAIT_SLICE_MS))
             return true;
         if (socket.state() == QAbstractSocket::UnconnectedState)
@@ -90,7 +90,7 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
     IndiStreamFramer framer(m_device, MountState::properties());
     QElapsedTimer since_definition;
     since_definition.start();
-    while (m_running &&
+    while (!stopping() &&
            (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0)) {
         if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(WAIT_SLICE_MS)) {
             QList<QByteArray> messages;
@@ -113,7 +113,7 @@ void MountWatch::pause(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (m_running && timer.elapsed() < ms)
+    while (!stopping() && timer.elapsed() < ms)
         msleep(WAIT_SLICE_MS);
 }
 
