@@ -250,8 +250,9 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     proxy->indi_port = *port;
-    watch_mount();
     show_discovery(_take_watched_rates() ? RateDiscovery{} : _discover_slew_rates());
+    // A new target is watched from now on; not earlier, so as not to burden the discovery.
+    watch_mount();
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(proxy->tracking_active);
