@@ -59,16 +59,20 @@ QString MountStatusText::state_line(const MountReport &report)
     if (report.link != MountReport::Link::Connected || report.driver_connected != true)
         return tr("Mechanika: —");
     QString motion;
-    if (report.parked == true)
+    QStringList axes;
+    if (report.north_south && report.north_south->moving())
+        axes << tr("É-D");
+    if (report.west_east && report.west_east->moving())
+        axes << tr("K-NY");
+    if (report.parking)
+        motion = tr("PARKOL…");
+    else if (report.parked == true)
         motion = tr("PARKOLVA");
-    else if (report.moving()) {
-        QStringList axes;
-        if (report.north_south && report.north_south->moving())
-            axes << tr("É-D");
-        if (report.west_east && report.west_east->moving())
-            axes << tr("K-NY");
+    else if (!axes.isEmpty())
         motion = tr("MOZOG (%1)").arg(axes.join(QLatin1Char(' ')));
-    } else
+    else if (report.slewing)
+        motion = tr("MOZOG (ráállás)");
+    else
         motion = tr("ÁLL");
     QString line = tr("Mechanika: %1").arg(motion);
     if (report.ra_hours && report.dec_degrees)

@@ -156,6 +156,14 @@
         <source>Mechanika: %1</source>
         <translation>Mount: %1</translation>
     </message>
+    <message>
+        <source>PARKOL…</source>
+        <translation>PARKING…</translation>
+    </message>
+    <message>
+        <source>MOZOG (ráállás)</source>
+        <translation>MOVING (slew)</translation>
+    </message>
 </context>
 <context>
     <name>MountView</name>

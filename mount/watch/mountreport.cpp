@@ -9,7 +9,8 @@ bool MountReport::Axis::moving() const
 
 bool MountReport::moving() const
 {
-    return (north_south && north_south->moving()) || (west_east && west_east->moving());
+    return (north_south && north_south->moving()) || (west_east && west_east->moving()) ||
+           slewing || parking;
 }
 
 bool MountReport::holds_definitions() const
@@ -23,9 +24,9 @@ namespace {
 auto fields(const MountReport &r)
 {
     return std::tie(r.link, r.link_error, r.retry_seconds, r.settled, r.device_known,
-                    r.driver_connected, r.north_south, r.west_east, r.parked, r.ra_hours,
-                    r.dec_degrees, r.tracking, r.rate_names, r.rate_labels, r.rate_index, r.refusal,
-                    r.refusal_count);
+                    r.driver_connected, r.north_south, r.west_east, r.parked, r.parking, r.slewing,
+                    r.ra_hours, r.dec_degrees, r.tracking, r.rate_names, r.rate_labels,
+                    r.rate_index, r.refusal, r.refusal_count);
 }
 
 } // namespace

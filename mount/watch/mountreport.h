@@ -19,6 +19,7 @@ struct MountReport
     {
         QString on;
         QString state;
+        // An axis moves, or the mount slews to a target or its park position.
         bool moving() const;
         bool operator==(const Axis &other) const { return on == other.on && state == other.state; }
     };
@@ -32,6 +33,8 @@ struct MountReport
     std::optional<Axis> north_south;      // TELESCOPE_MOTION_NS, when defined
     std::optional<Axis> west_east;        // TELESCOPE_MOTION_WE, when defined
     std::optional<bool> parked;           // TELESCOPE_PARK, when defined
+    bool parking = false;                 // parked, but still on its way (Busy)
+    bool slewing = false;                 // EQUATORIAL_EOD_COORD Busy: a slew to a target
     std::optional<double> ra_hours;       // EQUATORIAL_EOD_COORD
     std::optional<double> dec_degrees;
     std::optional<bool> tracking; // TELESCOPE_TRACK_STATE, when defined
@@ -43,6 +46,7 @@ struct MountReport
     quint64 refusal_count = 0;
 
     bool has_motion() const { return north_south.has_value() || west_east.has_value(); }
+    // An axis moves, or the mount slews to a target or its park position.
     bool moving() const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;

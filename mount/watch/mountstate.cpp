@@ -121,18 +121,27 @@ void MountState::apply_vector(const Vector &vector, const QByteArray &message)
     else if (vector.name == MOTION_WE)
         apply_axis(report.west_east, elements, vector.state);
     else if (vector.name == PARK)
-        apply_switch(report.parked, elements, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
+        apply_park(vector);
     else if (vector.name == TRACK_STATE)
         apply_switch(report.tracking, elements, QStringLiteral("TRACK_ON"),
                      QStringLiteral("TRACK_OFF"));
     else if (vector.name == SLEW_RATE)
         apply_slew_rates(vector, message);
     else if (vector.name == COORDINATES) {
+        if (!vector.state.isEmpty())
+            report.slewing = vector.state == QLatin1String("Busy");
         if (elements.contains(QStringLiteral("RA")))
             report.ra_hours = read_number(elements.value(QStringLiteral("RA")));
         if (elements.contains(QStringLiteral("DEC")))
             report.dec_degrees = read_number(elements.value(QStringLiteral("DEC")));
     }
+}
+
+void MountState::apply_park(const Vector &vector)
+{
+    apply_switch(report.parked, vector.elements, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
+    if (!vector.state.isEmpty())
+        report.parking = report.parked == true && vector.state == QLatin1String("Busy");
 }
 
 // A definition brings the list, capped as the discovery caps it; an update only moves the On.
@@ -165,11 +174,13 @@ void MountState::delete_property(const QString &name)
         report.north_south.reset();
     else if (name == MOTION_WE)
         report.west_east.reset();
-    else if (name == PARK)
+    else if (name == PARK) {
         report.parked.reset();
-    else if (name == TRACK_STATE)
+        report.parking = false;
+    } else if (name == TRACK_STATE)
         report.tracking.reset();
     else if (name == COORDINATES) {
+        report.slewing = false;
         report.ra_hours.reset();
         report.dec_degrees.reset();
     } else if (name == SLEW_RATE) {

@@ -35,6 +35,7 @@ private:
 
     static Vector read_vector(const QByteArray &message);
     void apply_vector(const Vector &vector, const QByteArray &message);
+    void apply_park(const Vector &vector);
     void apply_slew_rates(const Vector &vector, const QByteArray &message);
     void delete_property(const QString &name);
     void note_refusal(const QString &text);

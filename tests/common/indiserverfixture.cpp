@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <utility>
 
 namespace {
@@ -99,10 +100,21 @@ QString IndiServerFixture::start()
     return {};
 }
 
+void IndiServerFixture::pause()
+{
+    ::kill(pid_t(m_server.processId()), SIGSTOP);
+}
+
+void IndiServerFixture::resume()
+{
+    ::kill(pid_t(m_server.processId()), SIGCONT);
+}
+
 void IndiServerFixture::stop()
 {
     if (m_server.state() == QProcess::NotRunning)
         return;
+    resume();
     m_server.terminate();
     if (!m_server.waitForFinished(5000)) {
         m_server.kill();

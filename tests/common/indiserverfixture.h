@@ -17,6 +17,9 @@ public:
     // stop(), it listens on the same port.
     QString start();
     void stop();
+    // Stops the server process in its tracks (SIGSTOP), and lets it go on: a stalled server.
+    void pause();
+    void resume();
     quint16 port() const { return m_port; }
     QString deviceName() const { return m_device; }
 

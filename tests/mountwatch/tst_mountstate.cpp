@@ -114,6 +114,15 @@ void TestMountState::readsMessages_data()
     QTest::newRow("parked") << QList<QByteArray>{def_switch("TELESCOPE_PARK",
                                                             {{"PARK", true}, {"UNPARK", false}})}
                             << Check([](const MountReport &r) { return r.parked == true; });
+    QTest::newRow("on its way to the park position")
+        << QList<QByteArray>{set_switch("TELESCOPE_PARK", {{"PARK", true}, {"UNPARK", false}},
+                                        "Busy")}
+        << Check([](const MountReport &r) { return r.parked == true && r.parking && r.moving(); });
+    QTest::newRow("a slew to a target moves the mount")
+        << QList<QByteArray>{"<setNumberVector device=\"Scope\" name=\"EQUATORIAL_EOD_COORD\" "
+                             "state=\"Busy\"><oneNumber name=\"RA\">1</oneNumber>"
+                             "</setNumberVector>"}
+        << Check([](const MountReport &r) { return r.slewing && r.moving(); });
     QTest::newRow("tracking switched by another client")
         << QList<QByteArray>{def_switch("TELESCOPE_TRACK_STATE",
                                         {{"TRACK_ON", false}, {"TRACK_OFF", true}}),
