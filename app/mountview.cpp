@@ -38,7 +38,13 @@ void MountView::watch(const QString &host, qint64 port, const QString &device)
     m_device = device;
     m_report = MountReport{};
     m_watch = std::make_unique<MountWatch>(host, port, device);
-    connect(m_watch.get(), &MountWatch::report_changed, this, &MountView::take_report);
+    // A report of a watch already replaced may still wait in the queue; only this one counts.
+    const quint64 generation = ++m_generation;
+    connect(m_watch.get(), &MountWatch::report_changed, this,
+            [this, generation](const MountReport &report) {
+                if (generation == m_generation)
+                    take_report(report);
+            });
     m_watch->start();
     _show();
 }
@@ -48,6 +54,7 @@ void MountView::stop_watching()
     if (m_watch)
         m_watch->stop();
     m_watch.reset();
+    ++m_generation;
 }
 
 bool MountView::watches(const QString &host, qint64 port, const QString &device) const

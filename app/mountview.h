@@ -52,6 +52,7 @@ private:
 
     QLabel *m_label;
     std::unique_ptr<MountWatch> m_watch;
+    quint64 m_generation = 0; // of the watch whose reports count
     QString m_host;
     qint64 m_port = -1;
     QString m_device;

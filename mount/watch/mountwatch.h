@@ -23,7 +23,7 @@ public:
     static constexpr int FIRST_RETRY_MS = 1000;
     static constexpr int LAST_RETRY_MS = 30000;
     static constexpr int CONNECT_TIMEOUT_MS = 2000;
-    static constexpr int WAIT_SLICE_MS = 100;
+    static constexpr int WAIT_SLICE_MS = 250;
     // Definitions still missing this long after the last one are not coming.
     static constexpr int SETTLE_MS = 1500;
     static constexpr qint64 READ_CHUNK = 64 * 1024;
