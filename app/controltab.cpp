@@ -15,9 +15,18 @@ template <typename W> W *named(W *widget, const char *name)
     return widget;
 }
 
-QLabel *styled_label(const QString &text, const QString &style)
+// Plain text: these labels show what a server, a device or a file said, and markup from there
+// must neither render nor make Qt load anything.
+QLabel *plain_label(const QString &text = QString())
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel *styled_label(const QString &text, const QString &style)
+{
+    auto *label = plain_label(text);
     label->setStyleSheet(style);
     return label;
 }
@@ -103,11 +112,11 @@ QWidget *ControlTab::_status_group()
     rate_row->addWidget(lbl_slew_name, 1);
     layout->addLayout(rate_row);
     // Its text and colour come from the window's link status.
-    lbl_link = named(new QLabel, "lbl_link");
+    lbl_link = named(plain_label(), "lbl_link");
     lbl_link->setWordWrap(true);
     layout->addWidget(lbl_link);
     // What the mount itself reports; text and colour come from the window's mount view.
-    lbl_mount = named(new QLabel, "lbl_mount");
+    lbl_mount = named(plain_label(), "lbl_mount");
     lbl_mount->setWordWrap(true);
     layout->addWidget(lbl_mount);
     return group;

@@ -32,10 +32,14 @@ void DevicePicker::_fetch_if_target_changed()
     if (!m_device->isEnabled() || !number || m_fetch ||
         (host == m_asked_host && port == m_asked_port))
         return;
-    m_asked_host = host;
-    m_asked_port = port;
     m_fetch = new DeviceListThread(host, port, this);
-    connect(m_fetch, &DeviceListThread::mounts_listed, this, &DevicePicker::_offer);
+    // Counted as asked only once a list came: a server down now may be up at the next visit.
+    connect(m_fetch, &DeviceListThread::mounts_listed, this,
+            [this, host, port](const QStringList &mounts) {
+                m_asked_host = host;
+                m_asked_port = port;
+                _offer(mounts);
+            });
     connect(m_fetch, &QThread::finished, this, [this] {
         m_fetch->deleteLater();
         m_fetch = nullptr;

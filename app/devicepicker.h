@@ -9,8 +9,8 @@ class QLineEdit;
 class QStringListModel;
 
 // Offers the server's mounts as completions of the device field. The list is fetched when the
-// user enters the field and host or port differ from the last ones asked; typing any name still
-// works. A disabled field (control runs) fetches nothing.
+// user enters the field and host or port differ from the last ones that gave a list; typing any
+// name still works. A disabled field (control runs) fetches nothing.
 class DevicePicker final : public QObject
 {
     Q_OBJECT

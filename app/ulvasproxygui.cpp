@@ -134,9 +134,10 @@ void UlvasProxyGUI::_update_mouse_label()
 
 void UlvasProxyGUI::update_direction(const QString &text)
 {
-    // A stop that has not reached the server is a warning, not a state.
+    // A stop that has not reached the server, or a mouse that is gone, is a warning, not a state.
     const bool warning = text == MouseCaptureThread::stop_pending_text() ||
-                         text == MouseCaptureThread::stop_undelivered_text();
+                         text == MouseCaptureThread::stop_undelivered_text() ||
+                         text == MouseCaptureThread::mouse_gone_text();
     lbl_direction->setStyleSheet(warning ? DIRECTION_STYLE_WARNING : DIRECTION_STYLE);
     lbl_direction->setText(tr("Irány: ") + text);
 }

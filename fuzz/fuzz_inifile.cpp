@@ -1,17 +1,11 @@
 // Any file bytes: the reader never fails, and every value it gives is made of
 // trimmed lines, all but the first non-empty (continuations).
+#include "fuzzcheck.h"
 #include "inifile.h"
 
 #include <QStringList>
-#include <cstdlib>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void check_value(const std::optional<QString> &value)
 {

@@ -1,21 +1,15 @@
 // Any answer bytes: the parser stays within its caps, and the one-pass search
 // finds what the pattern it replaced finds.
 #include "definitionsearch.h"
+#include "fuzzcheck.h"
 #include "slewratedefinition.h"
 
 #include <QRegularExpression>
-#include <cstdlib>
 
 namespace {
 
 // The pattern backtracks quadratically, so it only checks short inputs.
 constexpr size_t PATTERN_CHECK_BYTES = 16 * 1024;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void check_caps(const SlewRateDefinition &definition, const QString &error)
 {

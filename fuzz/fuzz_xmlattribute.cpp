@@ -1,18 +1,12 @@
 // Any text (the input read as UTF-16, lone surrogates included): quoted into
 // <a x=.../> and sent as UTF-8, it parses, and reads back as the input when
 // the input holds nothing XML forbids; otherwise as the input without those.
+#include "fuzzcheck.h"
 #include "xmlattribute.h"
 
 #include <QXmlStreamReader>
-#include <cstdlib>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // XML 1.0's Char production, on code points.
 bool is_xml_char(uint c)

@@ -15,6 +15,11 @@ InputEvent to_input_event(const input_event &ev)
 
 } // namespace
 
+bool EvdevDevice::is_permission_error(int error)
+{
+    return error == -EACCES || error == -EPERM;
+}
+
 EvdevDevice::~EvdevDevice()
 {
     close();

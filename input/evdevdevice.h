@@ -18,6 +18,9 @@ public:
     EvdevDevice(const EvdevDevice &) = delete;
     EvdevDevice &operator=(const EvdevDevice &) = delete;
 
+    // Whether a -errno from here means this process may not use the node.
+    static bool is_permission_error(int error);
+
     // Opens path read-only and non-blocking; 0 or -errno.
     int open(const QString &path);
     // Takes the exclusive grab; 0 or -errno (-EBUSY when another reader holds one).

@@ -1,10 +1,12 @@
 #include "mousecapturethread.h"
 
 #include "evdevdevice.h"
+#include "inputnodewatch.h"
 #include "mouselocator.h"
 
 #include "ulvasmountproxy.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,10 @@
 namespace {
 
 constexpr unsigned long STOP_WAIT_MS = 2000;
+// udev opens a new node to the user a moment after it appears: for this long after a node
+// appears, one that is refused is tried again this often.
+constexpr double ACCESS_GRACE_SECONDS = 1.0;
+constexpr int ACCESS_RETRY_MS = 50;
 
 // The messages are translated when emitted, once the window has chosen its language.
 const char *const PERMISSION_MESSAGE =
@@ -34,9 +40,12 @@ double monotonic_seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool is_permission_error(int error)
+// The sooner of two poll() timeouts, -1 meaning none.
+int earliest(int a_ms, int b_ms)
 {
-    return error == -EACCES || error == -EPERM;
+    if (a_ms < 0 || b_ms < 0)
+        return std::max(a_ms, b_ms);
+    return std::min(a_ms, b_ms);
 }
 
 // The window's thread handles the signals that ask the program to end; here they would only cut
@@ -80,6 +89,11 @@ QString MouseCaptureThread::stop_undelivered_text()
     return tr("A STOP NEM ÉRT CÉLBA! MOZOGHAT!");
 }
 
+QString MouseCaptureThread::mouse_gone_text()
+{
+    return tr("AZ EGÉR ELTŰNT, VÁROK RÁ…");
+}
+
 bool MouseCaptureThread::stop_thread()
 {
     request_stop();
@@ -113,8 +127,13 @@ void MouseCaptureThread::run()
         emit device_relocated(device.path());
     if (rc == 0)
         rc = device.grab();
-    if (rc == 0)
+    // Read from the grabbed device: what an unplug waits for, whatever the settings held.
+    const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
+    while (rc == 0 && running) {
         rc = _capture(device);
+        if (rc == -ENODEV && running)
+            rc = _await_return(device, grabbed);
+    }
     _stop_leftover_motion();
     if (rc < 0)
         _report_failure(rc);
@@ -136,7 +155,7 @@ int MouseCaptureThread::_capture(EvdevDevice &device)
     block_termination_signals();
     while (running) {
         bool readable = false;
-        const int wait_rc = _wait(device, readable);
+        const int wait_rc = _wait(device.fd(), -1, readable);
         if (wait_rc < 0)
             return wait_rc;
         if (!running)
@@ -155,12 +174,13 @@ int MouseCaptureThread::_capture(EvdevDevice &device)
     return 0;
 }
 
-int MouseCaptureThread::_wait(const EvdevDevice &device, bool &readable)
+int MouseCaptureThread::_wait(int fd, int timeout_ms, bool &readable)
 {
     // poll() skips the entry of a retry that has no connection in progress (fd -1).
     std::array<pollfd, 3> polled{
-        {{device.fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}, {proxy.stop_retrier.fd(), POLLOUT, 0}}};
-    const int n = ::poll(polled.data(), polled.size(), proxy.stop_retrier.timeout_ms());
+        {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}, {proxy.stop_retrier.fd(), POLLOUT, 0}}};
+    const int n =
+        ::poll(polled.data(), polled.size(), earliest(proxy.stop_retrier.timeout_ms(), timeout_ms));
     if (n < 0 && errno != EINTR)
         return -errno;
     // A device that has gone away (hang-up or error) counts as readable: the read says why.
@@ -176,12 +196,68 @@ void MouseCaptureThread::_retry_stop()
     proxy.last_send_error.clear();
     _report_link(QString());
     if (!proxy.motion.in_motion())
-        emit direction_changed(tr("ÁLL (Stop)"));
+        emit direction_changed(_rest_text());
+}
+
+int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity &identity)
+{
+    // As on every way out: the mount never keeps moving for a mouse that is gone.
+    _stop_leftover_motion();
+    const QString old_path = device.path();
+    device.close();
+    _show_waiting(true);
+    InputNodeWatch watch;
+    if (watch.error() < 0)
+        return watch.error();
+    MouseLocator locator(old_path, identity);
+    double retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
+    // Looked for once before sleeping: it may have come back before the watch was set up.
+    bool look = true;
+    while (running) {
+        if (look && locator.open(device) == 0)
+            return _take_back(device, old_path);
+        const bool retry = locator.met_denied_node() && monotonic_seconds() < retry_until;
+        bool changed = false;
+        const int rc = _wait(watch.fd(), retry ? ACCESS_RETRY_MS : -1, changed);
+        if (rc < 0)
+            return rc;
+        if (running && proxy.motion.stop_pending())
+            _retry_stop();
+        const bool appeared = changed && watch.take_changes();
+        if (appeared)
+            retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
+        look = appeared || retry;
+    }
+    return 0;
+}
+
+int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path)
+{
+    const int rc = device.grab();
+    if (rc < 0)
+        return rc;
+    if (device.path() != old_path)
+        emit device_relocated(device.path());
+    _show_waiting(false);
+    return 0;
+}
+
+void MouseCaptureThread::_show_waiting(bool waiting)
+{
+    m_waiting = waiting;
+    emit direction_changed(_rest_text());
+}
+
+QString MouseCaptureThread::_rest_text() const
+{
+    if (proxy.motion.stop_pending())
+        return stop_pending_text();
+    return m_waiting ? mouse_gone_text() : tr("ÁLL (Stop)");
 }
 
 void MouseCaptureThread::_report_failure(int error)
 {
-    if (is_permission_error(error))
+    if (EvdevDevice::is_permission_error(error))
         emit error_signal(tr(PERMISSION_MESSAGE));
     else if (running)
         emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
@@ -249,5 +325,5 @@ void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), const QString &t
 void MouseCaptureThread::_stop()
 {
     proxy.stop();
-    emit direction_changed(proxy.motion.stop_pending() ? stop_pending_text() : tr("ÁLL (Stop)"));
+    emit direction_changed(_rest_text());
 }

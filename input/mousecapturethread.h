@@ -42,6 +42,8 @@ public:
     static QString stop_pending_text();
     // Shown when control ended with a stop that never reached the server.
     static QString stop_undelivered_text();
+    // Shown while the mouse is unplugged and control waits for it to come back.
+    static QString mouse_gone_text();
 
     // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
     // body ended.
@@ -58,7 +60,8 @@ signals:
     void slew_rate_changed(const QString &label);
     void tracking_changed(bool state);
     void error_signal(const QString &message);
-    // The chosen mouse was found at another node than target_device_path, and grabbed there.
+    // The chosen mouse was found at another node than the one it had (target_device_path at
+    // start, or where it was before an unplug), and grabbed there.
     void device_relocated(const QString &device_path);
     // A command could not be sent (ok false, with why), or one went through after such a failure.
     // Only changes are reported, never each command.
@@ -69,9 +72,16 @@ protected:
 
 private:
     int _capture(EvdevDevice &device);
-    // Sleeps until the device can be read, a stop request wakes it, or a pending stop needs a
-    // retry; -errno when waiting failed. No timer: an idle worker does not wake at all.
-    int _wait(const EvdevDevice &device, bool &readable);
+    // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
+    // is held again or a stop request came, -errno when waiting failed.
+    int _await_return(EvdevDevice &device, const DeviceIdentity &identity);
+    int _take_back(EvdevDevice &device, const QString &old_path);
+    void _show_waiting(bool waiting);
+    QString _rest_text() const;
+    // Sleeps until fd can be read, a stop request wakes it, a pending stop needs a retry, or
+    // timeout_ms (unless -1) passes; -errno when waiting failed. No timer of its own: an idle
+    // worker does not wake at all.
+    int _wait(int fd, int timeout_ms, bool &readable);
     void _retry_stop();
     void _wake();
     void _stop_leftover_motion();
@@ -86,4 +96,6 @@ private:
     int wake_fd = -1;
     // The last send failure reported; empty while commands go through.
     QString m_link_error;
+    // The mouse is unplugged and the body waits for it.
+    bool m_waiting = false;
 };

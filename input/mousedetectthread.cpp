@@ -2,6 +2,7 @@
 
 #include "evdevdevice.h"
 #include "listeventnodes.h"
+#include "mouselocator.h"
 #include "selectdevices.h"
 
 #include <QElapsedTimer>
@@ -20,11 +21,6 @@ const char *const NO_MOUSE_MESSAGE =
 const char *const PERMISSION_MESSAGE = QT_TRANSLATE_NOOP(
     "MouseDetectThread", "Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!");
 const char *const ERROR_PREFIX = QT_TRANSLATE_NOOP("MouseDetectThread", "Eszközfelismerési hiba: ");
-
-bool is_permission_error(int error)
-{
-    return error == -EACCES || error == -EPERM;
-}
 
 } // namespace
 
@@ -60,19 +56,20 @@ int MouseDetectThread::_open_candidates(Devices &candidates, bool &refused)
 {
     QStringList paths;
     int rc = list_event_nodes(paths);
-    refused = is_permission_error(rc);
+    refused = EvdevDevice::is_permission_error(rc);
     if (rc < 0)
         return refused ? 0 : rc;
     for (const QString &path : paths) {
         auto device = std::make_unique<EvdevDevice>();
         rc = device->open(path);
-        if (is_permission_error(rc)) {
+        if (EvdevDevice::is_permission_error(rc)) {
             refused = true;
             continue;
         }
         if (rc < 0)
             return rc;
-        if (device->reports_key(BTN_LEFT))
+        // Only what the capture would take: a touchpad or tablet clicked now is no answer.
+        if (MouseLocator::is_mouse(*device))
             candidates.push_back(std::move(device));
     }
     return 0;
@@ -119,7 +116,7 @@ int MouseDetectThread::_read_press(EvdevDevice &device)
 
 void MouseDetectThread::_report_failure(int error)
 {
-    if (is_permission_error(error))
+    if (EvdevDevice::is_permission_error(error))
         emit error_signal(tr(PERMISSION_MESSAGE));
     else
         emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));

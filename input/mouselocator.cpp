@@ -46,26 +46,36 @@ MouseLocator::MouseLocator(QString saved_path, std::optional<DeviceIdentity> ide
 int MouseLocator::open(EvdevDevice &device)
 {
     m_refusal.clear();
+    m_denied = false;
     const char *why = NOT_FOUND_MESSAGE;
+    int failure = 0;
     if (!path_missing(m_saved_path)) {
-        const int rc = device.open(m_saved_path);
-        if (rc < 0)
-            return rc;
-        const bool mouse = is_mouse(device);
-        if (mouse && (!m_identity || device.identity() == *m_identity))
-            return 0;
-        why = mouse ? OTHER_MOUSE_MESSAGE : NOT_A_MOUSE_MESSAGE;
-        device.close();
+        failure = device.open(m_saved_path);
+        m_denied = EvdevDevice::is_permission_error(failure);
+        if (failure == 0) {
+            const bool mouse = is_mouse(device);
+            if (mouse && (!m_identity || device.identity() == *m_identity))
+                return 0;
+            why = mouse ? OTHER_MOUSE_MESSAGE : NOT_A_MOUSE_MESSAGE;
+            device.close();
+        }
     }
-    if (!m_identity)
-        return _refuse(translated(why));
+    // A node this process may not open may well hold something else now: the mouse is looked
+    // for elsewhere all the same, and only when it is nowhere does the refusal count.
+    if (m_identity && _open_elsewhere(device))
+        return 0;
+    return failure < 0 ? failure : _refuse(translated(why));
+}
+
+bool MouseLocator::_open_elsewhere(EvdevDevice &device)
+{
     const QString found = _find_elsewhere();
     // Checked again: the node may have changed hands since the search looked at it.
     if (!found.isEmpty() && device.open(found) == 0 && is_mouse(device) &&
         device.identity().same_model(*m_identity))
-        return 0;
+        return true;
     device.close();
-    return _refuse(translated(why));
+    return false;
 }
 
 int MouseLocator::_refuse(const QString &message)
@@ -74,7 +84,7 @@ int MouseLocator::_refuse(const QString &message)
     return REFUSED;
 }
 
-QString MouseLocator::_find_elsewhere() const
+QString MouseLocator::_find_elsewhere()
 {
     QStringList nodes;
     list_event_nodes(nodes);
@@ -82,7 +92,9 @@ QString MouseLocator::_find_elsewhere() const
     QStringList same_model;
     for (const QString &node : nodes) {
         EvdevDevice device;
-        if (device.open(node) < 0 || !is_mouse(device))
+        const int rc = device.open(node);
+        m_denied = m_denied || EvdevDevice::is_permission_error(rc);
+        if (rc < 0 || !is_mouse(device))
             continue;
         const DeviceIdentity identity = device.identity();
         if (identity == *m_identity)

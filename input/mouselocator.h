@@ -20,9 +20,13 @@ public:
     MouseLocator(QString saved_path, std::optional<DeviceIdentity> identity);
 
     // 0 with device open on the chosen mouse (device.path() tells which node), -errno when the
-    // saved node exists but could not be opened, or REFUSED with nothing open.
+    // saved node exists but could not be opened and the mouse is nowhere else, or REFUSED with
+    // nothing open.
     int open(EvdevDevice &device);
     const QString &refusal() const { return m_refusal; }
+    // The last open() met a node this process may not open (yet: udev grants access to a new
+    // node a moment after it appears).
+    bool met_denied_node() const { return m_denied; }
 
     // Reports a left button and relative X and Y axes, as a mouse does; a touchpad or a
     // keyboard does not.
@@ -33,10 +37,12 @@ public:
 private:
     // The one node holding the chosen mouse: on its old port if there, else the only one of its
     // model. Empty when there is none, or more than one and no way to tell them apart.
-    QString _find_elsewhere() const;
+    QString _find_elsewhere();
+    bool _open_elsewhere(EvdevDevice &device);
     int _refuse(const QString &message);
 
     const QString m_saved_path;
     const std::optional<DeviceIdentity> m_identity;
     QString m_refusal;
+    bool m_denied = false;
 };

@@ -1,5 +1,7 @@
 #include "definitionsearch.h"
 
+#include "starttag.h"
+
 #include <utility>
 
 namespace {
@@ -34,9 +36,17 @@ private:
     int m_found = -1;
 };
 
+bool for_device(const QString &text, int start, int tagEnd, const QString &device)
+{
+    if (tagEnd < 0)
+        return false;
+    return start_tag_attributes(text.mid(start, tagEnd + 1 - start))
+               .value(QLatin1String("device")) == device;
+}
+
 } // namespace
 
-QString find_definition(const QString &text, const QString &property)
+QString find_definition(const QString &text, const QString &property, const QString &device)
 {
     ForwardSearch names(text, QStringLiteral("name=\"%1\"").arg(property));
     ForwardSearch tagEnds(text, QStringLiteral(">"));
@@ -50,6 +60,13 @@ QString find_definition(const QString &text, const QString &property)
         const int tagEnd = tagEnds.at_or_after(attributes);
         if (tagEnd >= 0 && tagEnd < name)
             continue;
+        if (!device.isEmpty() && !for_device(text, start, tagEnd, device)) {
+            // Openings inside this tag are no tags: skipping them keeps the search linear.
+            if (tagEnd < 0)
+                return {};
+            start = tagEnd;
+            continue;
+        }
         const int closing = text.indexOf(CLOSING, name);
         if (closing < 0)
             return {};

@@ -6,4 +6,7 @@
 // <defSwitchVector[^>]*name="PROPERTY".*?</defSwitchVector> (dot matching line
 // breaks) would, but in one pass: a backtracking search takes quadratic time on
 // many openings without the name or without a closing tag. Empty when absent.
-QString find_definition(const QString &text, const QString &property);
+// With a device, only a start tag whose device attribute is that device counts: a server may
+// send other devices' definitions too.
+QString find_definition(const QString &text, const QString &property,
+                        const QString &device = QString());

@@ -3,8 +3,9 @@
 #include "answertext.h"
 #include "oneshotsocket.h"
 #include "serveraddress.h"
+#include "starttag.h"
 
-#include <QXmlStreamReader>
+#include <QSet>
 #include <chrono>
 
 namespace {
@@ -23,39 +24,57 @@ bool holds_definition_start(const QByteArray &buffer, int previousSize)
     return buffer.indexOf(start, qMax(0, previousSize - int(start.size()) + 1)) >= 0;
 }
 
-// Reads one start tag on its own, so entities and both kinds of quotes are handled as XML does.
-QXmlStreamAttributes tag_attributes(QString tag)
+// Where markup that holds no tags (a comment, a CDATA section, a processing instruction)
+// starting at pos ends, just past its closing; pos itself when none starts there, -1 when it
+// never closes.
+int skip_non_tag(const QString &text, int pos)
 {
-    if (!tag.endsWith(QLatin1String("/>")))
-        tag.insert(tag.size() - 1, QLatin1Char('/'));
-    QXmlStreamReader xml(tag);
-    if (!xml.readNextStartElement())
-        return {};
-    return xml.attributes();
+    static const QList<QPair<QString, QString>> kinds{
+        {QStringLiteral("<!--"), QStringLiteral("-->")},
+        {QStringLiteral("<![CDATA["), QStringLiteral("]]>")},
+        {QStringLiteral("<?"), QStringLiteral("?>")}};
+    for (const auto &kind : kinds) {
+        if (text.midRef(pos, kind.first.size()) != kind.first)
+            continue;
+        const int close = text.indexOf(kind.second, pos + kind.first.size());
+        return close < 0 ? -1 : close + kind.second.size();
+    }
+    return pos;
 }
 
-// Every "<def...Vector" start tag, in one pass: a pattern search would start over at each opening
-// and take quadratic time on an answer full of openings without a closing ">".
+bool is_definition_tag(const QString &text, int pos)
+{
+    static const QString opening = QStringLiteral("<def");
+    if (text.midRef(pos, opening.size()) != opening)
+        return false;
+    int name_end = pos + opening.size();
+    while (name_end < text.size() && text.at(name_end).isLetter() &&
+           text.at(name_end).unicode() < 0x80)
+        ++name_end;
+    return name_end > pos + opening.size() + 6 &&
+           text.midRef(name_end - 6, 6) == QLatin1String("Vector") && name_end < text.size() &&
+           text.at(name_end).isSpace();
+}
+
+// Every "<def...Vector" start tag, in one pass from tag to tag. A ">" inside a quoted value
+// does not end a tag, and comments, CDATA sections and processing instructions hold none.
 QStringList definition_start_tags(const QString &text)
 {
     QStringList tags;
-    const QString opening = QStringLiteral("<def");
-    for (int pos = text.indexOf(opening); pos >= 0; pos = text.indexOf(opening, pos)) {
-        int name_end = pos + opening.size();
-        while (name_end < text.size() && text.at(name_end).isLetter() &&
-               text.at(name_end).unicode() < 0x80)
-            ++name_end;
-        const bool vector = name_end > pos + opening.size() + 6 &&
-                            text.midRef(name_end - 6, 6) == QLatin1String("Vector") &&
-                            name_end < text.size() && text.at(name_end).isSpace();
-        if (!vector) {
-            pos = name_end;
+    for (int pos = text.indexOf(QLatin1Char('<')); pos >= 0;
+         pos = text.indexOf(QLatin1Char('<'), pos)) {
+        const int after = skip_non_tag(text, pos);
+        if (after != pos) {
+            if (after < 0)
+                break;
+            pos = after;
             continue;
         }
-        const int close = text.indexOf(QLatin1Char('>'), name_end);
+        const int close = start_tag_end(text, pos + 1);
         if (close < 0)
             break; // no later tag can be complete either
-        tags.append(text.mid(pos, close - pos + 1));
+        if (is_definition_tag(text, pos))
+            tags.append(text.mid(pos, close - pos + 1));
         pos = close + 1;
     }
     return tags;
@@ -109,13 +128,16 @@ DeviceList DeviceListQuery::run(const QString &host, qint64 port, double time_li
 QStringList DeviceListQuery::mounts_in(const QByteArray &answer)
 {
     QStringList mounts;
+    QSet<QString> listed; // a list's contains() made many devices quadratic
     const QString text = decode_answer_text(answer);
     for (const QString &tag : definition_start_tags(text)) {
-        const QXmlStreamAttributes attributes = tag_attributes(tag);
+        const QXmlStreamAttributes attributes = start_tag_attributes(tag);
         const QString device = attributes.value(QLatin1String("device")).toString();
         if (attributes.value(QLatin1String("name")) == QLatin1String("TELESCOPE_MOTION_NS") &&
-            !device.isEmpty() && !mounts.contains(device))
+            !device.isEmpty() && !listed.contains(device)) {
+            listed.insert(device);
             mounts.append(device);
+        }
     }
     return mounts;
 }

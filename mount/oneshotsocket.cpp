@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -107,8 +108,22 @@ QString OneShotSocket::wait_acknowledged()
     }
 }
 
-OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error)
+OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error,
+                                               int wait_ms)
 {
+    if (wait_ms < TIMEOUT_MS) {
+        pollfd readable{m_fd, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&readable, 1, qMax(wait_ms, 0));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            return Received::TimedOut;
+        if (ready < 0) {
+            error = system_error(errno);
+            return Received::Failed;
+        }
+    }
     if (!m_receive_timeout_set) {
         const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
         if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0) {

@@ -25,8 +25,9 @@ public:
     // Waits (up to TIMEOUT_MS) until the server has acknowledged everything sent; past that
     // the connection is reset, so that what was sent can no longer arrive.
     QString wait_acknowledged();
-    // Appends up to max bytes to buffer; error is set when Failed.
-    Received receive(QByteArray &buffer, int max, QString &error);
+    // Appends up to max bytes to buffer; error is set when Failed. A wait_ms shorter than
+    // TIMEOUT_MS bounds the wait for the first byte.
+    Received receive(QByteArray &buffer, int max, QString &error, int wait_ms = TIMEOUT_MS);
     void close();
 
 private:

@@ -83,10 +83,10 @@ void read_switch(QXmlStreamReader &xml, SlewRateDefinition &definition)
 } // namespace
 
 SlewRateDefinition SlewRateDefinition::parse(const QByteArray &answer, QString &error,
-                                             const QString &property)
+                                             const QString &property, const QString &device)
 {
     SlewRateDefinition definition;
-    const QString matched = find_definition(decode_answer_text(answer), property);
+    const QString matched = find_definition(decode_answer_text(answer), property, device);
     if (matched.isEmpty())
         return definition;
 

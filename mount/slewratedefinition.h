@@ -24,10 +24,11 @@ struct SlewRateDefinition
     // Finds the definition in raw answer bytes. Undecodable bytes and NULs are
     // dropped. A definition that is not well-formed XML sets error; an answer
     // without the definition gives empty names and no error.
-    // Other one-of-many switch properties read the same way.
-    static SlewRateDefinition
-    parse(const QByteArray &answer, QString &error,
-          const QString &property = QStringLiteral("TELESCOPE_SLEW_RATE"));
+    // Other one-of-many switch properties read the same way. With a device, only
+    // that device's definition counts.
+    static SlewRateDefinition parse(const QByteArray &answer, QString &error,
+                                    const QString &property = QStringLiteral("TELESCOPE_SLEW_RATE"),
+                                    const QString &device = QString());
 
     // One console line for each cap that changed the server's list.
     QStringList cap_notices() const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -28,7 +29,12 @@ bool holds_closing_tag(const QByteArray &buffer, int previousSize)
 class MissingDefinitions final
 {
 public:
-    explicit MissingDefinitions(QStringList properties) : m_missing(std::move(properties)) {}
+    // The device name is compared as its UTF-8 bytes read the same way.
+    MissingDefinitions(const QString &device, QStringList properties)
+        : m_device(QString::fromLatin1(device.toUtf8())), m_needed(properties.value(0)),
+          m_missing(std::move(properties))
+    {
+    }
 
     // Checks only when a closing tag arrived: no definition can have ended otherwise.
     bool all_found(const QByteArray &answer, int previousSize)
@@ -37,15 +43,20 @@ public:
             QString::fromLatin1(answer.constData() + previousSize, answer.size() - previousSize);
         if (!holds_closing_tag(answer, previousSize))
             return false;
-        m_missing.erase(std::remove_if(m_missing.begin(), m_missing.end(),
-                                       [this](const QString &property) {
-                                           return !find_definition(m_text, property).isEmpty();
-                                       }),
-                        m_missing.end());
+        m_missing.erase(
+            std::remove_if(m_missing.begin(), m_missing.end(),
+                           [this](const QString &property) {
+                               return !find_definition(m_text, property, m_device).isEmpty();
+                           }),
+            m_missing.end());
         return m_missing.isEmpty();
     }
 
+    bool needed_found() const { return !m_missing.contains(m_needed); }
+
 private:
+    QString m_device;
+    QString m_needed;
     QStringList m_missing;
     QString m_text;
 };
@@ -53,7 +64,8 @@ private:
 } // namespace
 
 SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &query,
-                                  const QStringList &properties, double time_limit)
+                                  const QString &device, const QStringList &properties,
+                                  double time_limit)
 {
     SlewRateAnswer answer;
     OneShotSocket socket;
@@ -64,19 +76,24 @@ SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &
         return answer;
     answer.sent = true;
 
-    MissingDefinitions missing(properties);
+    MissingDefinitions missing(device, properties);
     const auto start = std::chrono::steady_clock::now();
-    while (seconds_since(start) < time_limit) {
+    double limit = time_limit;
+    while (seconds_since(start) < limit) {
         const int previousSize = answer.bytes.size();
         // Never past the cap, so a closing tag beyond it does not count.
         const int wanted = qMin(RECEIVE_CHUNK, MAX_ANSWER_BYTES - previousSize);
-        const auto status = socket.receive(answer.bytes, wanted, answer.error);
+        // Never waits past the limit, which the definition just found may have shortened.
+        const int wait_ms = int(std::ceil((limit - seconds_since(start)) * 1000));
+        const auto status = socket.receive(answer.bytes, wanted, answer.error, wait_ms);
         if (status == OneShotSocket::Received::TimedOut)
             continue;
         if (status != OneShotSocket::Received::Data)
             break;
         if (missing.all_found(answer.bytes, previousSize))
             break;
+        if (missing.needed_found())
+            limit = qMin(limit, seconds_since(start) + FOLLOWER_WAIT);
         if (answer.bytes.size() >= MAX_ANSWER_BYTES) {
             answer.error = QStringLiteral("answer exceeds %1 bytes without a complete definition")
                                .arg(MAX_ANSWER_BYTES);

@@ -13,7 +13,10 @@ struct SlewRateAnswer
 };
 
 // Sends the query and collects the answer until it holds a definition of each
-// of the switch properties, the server's close, or time_limit seconds (monotonic).
+// of the device's switch properties, the server's close, or time_limit seconds
+// (monotonic). The first property is the one needed: once its definition is
+// there, the others get only FOLLOWER_WAIT seconds more, as a driver that
+// defines them sends them in the same burst.
 // The answer holds at most MAX_ANSWER_BYTES; a definition that does not end
 // within them is an error, so a babbling server cannot grow it without limit.
 class SlewRateQuery final
@@ -21,7 +24,9 @@ class SlewRateQuery final
 public:
     static constexpr int MAX_ANSWER_BYTES = 1024 * 1024;
     static constexpr int RECEIVE_CHUNK = 4096;
+    static constexpr double FOLLOWER_WAIT = 0.3;
 
     static SlewRateAnswer run(const sockaddr_in &address, const QByteArray &query,
-                              const QStringList &properties, double time_limit);
+                              const QString &device, const QStringList &properties,
+                              double time_limit);
 };

@@ -177,20 +177,22 @@ RateDiscovery UlvasMountProxy::fetch_slew_rates(double time_limit)
     const QString lookup_error = _resolve_server();
     if (!lookup_error.isEmpty())
         return _use_fallback_rates(RateDiscovery::Source::Unreachable, lookup_error);
-    const SlewRateAnswer answer = SlewRateQuery::run(
-        m_server.address(), _get_properties_xml().toUtf8(), {SLEW_RATE, TRACK_STATE}, time_limit);
+    const SlewRateAnswer answer =
+        SlewRateQuery::run(m_server.address(), _get_properties_xml().toUtf8(), device_name,
+                           {SLEW_RATE, TRACK_STATE}, time_limit);
     if (!answer.sent)
         return _use_fallback_rates(RateDiscovery::Source::Unreachable, answer.error);
     _read_tracking_state(answer.bytes);
-    if (!answer.error.isEmpty())
-        return _use_fallback_rates(RateDiscovery::Source::NoAnswer, answer.error);
 
+    // Rates that arrived count even when the connection failed afterwards.
     QString error;
-    const SlewRateDefinition definition = SlewRateDefinition::parse(answer.bytes, error);
+    const SlewRateDefinition definition =
+        SlewRateDefinition::parse(answer.bytes, error, SLEW_RATE, device_name);
     for (const QString &line : definition.cap_notices())
         print_console_line(line);
     if (definition.names.isEmpty())
-        return _use_fallback_rates(RateDiscovery::Source::NoAnswer, error);
+        return _use_fallback_rates(RateDiscovery::Source::NoAnswer,
+                                   answer.error.isEmpty() ? error : answer.error);
 
     slew_rate_names = definition.names;
     slew_rates = definition.labels;
@@ -204,7 +206,8 @@ void UlvasMountProxy::_read_tracking_state(const QByteArray &answer)
 {
     // Without a usable definition the state stays what it was.
     QString error;
-    const SlewRateDefinition state = SlewRateDefinition::parse(answer, error, TRACK_STATE);
+    const SlewRateDefinition state =
+        SlewRateDefinition::parse(answer, error, TRACK_STATE, device_name);
     if (state.on_index)
         tracking_active = state.names.at(*state.on_index) == QLatin1String("TRACK_ON");
 }

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *const CONFIG_FILE = "config.ini";
 
@@ -24,6 +27,23 @@ QString written_value(const QString &value)
     return text.replace(QLatin1Char('\n'), QLatin1String("\n\t"));
 }
 
+// Opened without blocking and kept only when it is a regular file: a FIFO or a device of that
+// name would otherwise hang the start in open() or read().
+bool open_regular_file(QFile &file)
+{
+    const int fd =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void set_config_folder(const QString &folder)
@@ -41,7 +61,7 @@ StoredSettings load_config()
 {
     StoredSettings settings{DEFAULT_DEVICE_NAME, QString(), QString()};
     QFile file(config_file_path());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!open_regular_file(file))
         return settings;
     // Read at most one byte past the limit: a huge file is refused without loading it whole.
     const IniFile ini = IniFile::parse(file.read(qint64(IniFile::MAX_FILE_BYTES) + 1));
@@ -66,6 +86,12 @@ bool save_config(const QString &device_name, const QString &mouse_path, const QS
     QSaveFile file(config_file_path());
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(text.toUtf8());
+    // The last bytes leave the buffer only in flush(), and commit() does not report their
+    // failure (a full disk): it would replace the file with a cut one.
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }

@@ -18,10 +18,12 @@ void set_config_folder(const QString &folder);
 // CONFIG_FILE in that folder, or relative to the working directory.
 QString config_file_path();
 
-// Reads config_file_path(); a missing or unreadable file gives the defaults.
+// Reads config_file_path(); a missing or unreadable file, or one that is no regular file (a
+// FIFO would block), gives the defaults.
 StoredSettings load_config();
 
-// Replaces config_file_path() atomically; false when it could not be written.
+// Replaces config_file_path() atomically; false when the new content could not be written
+// whole (a full disk), and the old file then stays as it was.
 // The mouse's identity goes on a third line, only when there is one.
 bool save_config(const QString &device_name, const QString &mouse_path,
                  const QString &mouse_id = QString());

@@ -193,6 +193,10 @@ Run the program with sudo, or grant access to the /dev/input/ events!</translati
         <translation>STOP NOT DELIVERED! MAY MOVE!</translation>
     </message>
     <message>
+        <source>AZ EGÉR ELTŰNT, VÁROK RÁ…</source>
+        <translation>MOUSE GONE, WAITING FOR IT…</translation>
+    </message>
+    <message>
         <source>ÁLL (Stop)</source>
         <translation>HALTED (Stop)</translation>
     </message>

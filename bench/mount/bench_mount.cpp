@@ -1,5 +1,8 @@
 // Cost of one mount command beside a bare connect/send/close of the same
-// bytes, and of the slew-rate discovery against the live simulator.
+// bytes, and of the slew-rate discovery against the live simulator and against
+// drivers that define no tracking state (a real serial one and a scripted one).
+#include "fakeindiserver.h"
+#include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr int COMMANDS = 2000;
 constexpr int DISCOVERIES = 200;
+constexpr int DISCOVERIES_WITHOUT_TRACKING = 5;
 
 double time_us(const std::function<void()> &work)
 {
@@ -80,6 +84,41 @@ void bench_discovery()
     std::printf("rates found: %s\n", qPrintable(proxy.slew_rates.join(QStringLiteral(", "))));
 }
 
+// The wait after the rates came, for a tracking state that never comes.
+void bench_discovery_without_tracking()
+{
+    const QByteArray rates =
+        "<defSwitchVector device=\"Skywatcher Alt-Az\" name=\"TELESCOPE_SLEW_RATE\" "
+        "rule=\"OneOfMany\"><defSwitch name=\"1x\" label=\"Guide\">On</defSwitch>"
+        "<defSwitch name=\"2x\" label=\"Max\">Off</defSwitch></defSwitchVector>\n";
+    std::vector<double> samples;
+    for (int i = 0; i < DISCOVERIES_WITHOUT_TRACKING; ++i) {
+        FakeIndiServer server({FakeIndiServer::send(rates)});
+        UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+        samples.push_back(time_us([&] { proxy.fetch_slew_rates(); }));
+    }
+    print_figures("fetch_slew_rates, no tracking state defined", samples);
+}
+
+void bench_discovery_serial_driver()
+{
+    FakeSerialMount mount;
+    QString error = mount.start();
+    IndiServerFixture server(QStringLiteral("Standard LX200"), QStringLiteral("indi_lx200generic"),
+                             mount.portPath());
+    if (error.isEmpty())
+        error = server.start();
+    if (!error.isEmpty()) {
+        std::printf("discovery with indi_lx200generic: skipped, %s\n", qPrintable(error));
+        return;
+    }
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    std::vector<double> samples;
+    for (int i = 0; i < DISCOVERIES_WITHOUT_TRACKING; ++i)
+        samples.push_back(time_us([&] { proxy.fetch_slew_rates(); }));
+    print_figures("fetch_slew_rates, indi_lx200generic", samples);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,5 +126,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bench_commands();
     bench_discovery();
+    bench_discovery_without_tracking();
+    bench_discovery_serial_driver();
     return 0;
 }

@@ -3,6 +3,7 @@
 // a device name. Each input is built at four sizes, the last one past what a
 // server answer may hold; a linear parser doubles its time from one size to
 // the next, so the last column should stay near 2.
+#include "devicelistquery.h"
 #include "inifile.h"
 #include "slewratedefinition.h"
 #include "xmlattribute.h"
@@ -70,6 +71,37 @@ const std::vector<Case> DEFINITIONS = {
      [](int size) { return fill(QByteArray(), OPEN, QByteArray(), size); }},
 };
 
+QByteArray motion_definition(const QByteArray &device)
+{
+    return "<defSwitchVector device=\"" + device +
+           "\" name=\"TELESCOPE_MOTION_NS\"><defSwitch name=\"A\">Off</defSwitch>" + CLOSE;
+}
+
+const std::vector<Case> DEVICE_LISTS = {
+    {"many distinct mounts",
+     [](int size) {
+         QByteArray bytes;
+         for (int i = 0; bytes.size() < size; ++i)
+             bytes += motion_definition("M" + QByteArray::number(i));
+         return bytes;
+     }},
+    {"many mounts, long names alike",
+     [](int size) {
+         QByteArray bytes;
+         for (int i = 0; bytes.size() < size; ++i)
+             bytes += motion_definition(QByteArray(200, 'M') + QByteArray::number(i));
+         return bytes;
+     }},
+    {"one mount defined again and again",
+     [](int size) { return fill(QByteArray(), motion_definition("M"), QByteArray(), size); }},
+    {"tags with quoted \">\"",
+     [](int size) { return fill(QByteArray(), motion_definition("M>"), QByteArray(), size); }},
+    {"openings without a closing \">\"",
+     [](int size) { return fill(QByteArray(), "<defSwitchVector ", QByteArray(), size); }},
+    {"unclosed comment",
+     [](int size) { return fill("<!--", motion_definition("M"), QByteArray(), size); }},
+};
+
 const std::vector<Case> INI_FILES = {
     {"continuation lines",
      [](int size) { return fill("[Settings]\ndevice_name = a\n", "  b\n", QByteArray(), size); }},
@@ -106,8 +138,13 @@ double fastest_ms(const Parse &parse, const QByteArray &input)
     return *std::min_element(samples.begin(), samples.end());
 }
 
+// The parsers whose name holds this text; all when empty (the first argument).
+QString only;
+
 void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &parse)
 {
+    if (!QString::fromLatin1(parser).contains(only))
+        return;
     std::printf("%s\n", parser);
     for (const Case &c : cases) {
         double previous = 0;
@@ -127,12 +164,16 @@ void run_cases(const char *parser, const std::vector<Case> &cases, const Parse &
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        only = QString::fromLocal8Bit(argv[1]);
     std::printf("%-34s %12s %12s %12s %12s   2MiB/1MiB\n", "input", "256 KiB", "512 KiB", "1 MiB",
                 "2 MiB");
     run_cases("SlewRateDefinition::parse", DEFINITIONS, [](const QByteArray &bytes) {
         QString error;
         SlewRateDefinition::parse(bytes, error);
     });
+    run_cases("DeviceListQuery::mounts_in", DEVICE_LISTS,
+              [](const QByteArray &bytes) { DeviceListQuery::mounts_in(bytes); });
     run_cases("IniFile::parse", INI_FILES, [](const QByteArray &bytes) { IniFile::parse(bytes); });
     run_cases("quote_xml_attribute", DEVICE_NAMES,
               [](const QByteArray &bytes) { quote_xml_attribute(QString::fromUtf8(bytes)); });

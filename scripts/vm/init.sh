@@ -40,10 +40,10 @@ ctl=/host/run/vm-ctl
 mkdir -p "$ctl"
 mount -t 9p -o "$p9" ctl "$ctl" || fail "cannot mount the control share"
 
-# Writable shares go over the tmpfs mounts so that paths under /tmp work too.
-while read -r tag path; do
+# The shares go over the tmpfs mounts so that paths under /tmp work too.
+while read -r tag mode path; do
     mkdir -p "/host$path"
-    mount -t 9p -o "$p9" "$tag" "/host$path" || fail "cannot mount $path"
+    mount -t 9p -o "$p9,$mode" "$tag" "/host$path" || fail "cannot mount $path"
 done <"$ctl/mounts"
 
 chroot /host /bin/bash /run/vm-ctl/guest-run.sh

@@ -22,7 +22,9 @@
 #
 # A COMMAND with a "/" is a path relative to the current directory (not --cwd).
 # The VM covers /tmp, /var/tmp, /run and /dev/shm with empty tmpfs mounts; the
-# writable shares are mounted over them, so a build tree under /tmp works.
+# writable shares are mounted over them, so a build tree under /tmp works. A
+# checkout under one of them is shared too, read-only, since tests read files
+# from the source tree.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -105,13 +107,31 @@ while IFS= read -r dir; do
     done
     kept+=("$dir")
 done < <(printf '%s\n' "${resolved[@]}" | sort -u)
-virtfs=()
-: >"$ctl/mounts"
-for n in "${!kept[@]}"; do
-    virtfs+=(-virtfs "local,path=$(qarg "${kept[n]}"),mount_tag=w$n,security_model=none,multidevs=remap")
-    printf 'w%d %s\n' "$n" "${kept[n]}" >>"$ctl/mounts"
+# The checkout, where tests read sources from, when the VM's tmpfs would hide it.
+readonly_share=""
+case $repo/ in
+/tmp/* | /var/tmp/* | /run/* | /dev/shm/*) readonly_share=$repo ;;
+esac
+for k in "${kept[@]}"; do
+    [[ -n $readonly_share && $readonly_share/ == "$k"/* ]] && readonly_share=""
 done
 
+virtfs=()
+share()
+{
+    local tag=$1 mode=$2 dir=$3 ro=""
+    [[ $mode == ro ]] && ro=",readonly=on"
+    virtfs+=(-virtfs "local,path=$(qarg "$dir"),mount_tag=$tag,security_model=none,multidevs=remap$ro")
+    printf '%s %s %s\n' "$tag" "$mode" "$dir"
+}
+# Sorted by path, so that a folder is mounted before the shares inside it.
+{
+    [[ -n $readonly_share ]] && share r0 ro "$readonly_share"
+    for n in "${!kept[@]}"; do
+        share "w$n" rw "${kept[n]}"
+    done
+} >"$ctl/mounts.unsorted"
+LC_ALL=C sort -k3 "$ctl/mounts.unsorted" >"$ctl/mounts"
 # The uncompressed kernel boots faster (PVH); the image builder makes it when it can.
 kernel=$cache/vmlinuz
 [[ -s $cache/vmlinux ]] && kernel=$cache/vmlinux

@@ -5,6 +5,7 @@
 #include "devicepicker.h"
 #include "evdevlibrary.h"
 #include "indiserverfixture.h"
+#include "lateserver.h"
 #include "ulvasproxygui.h"
 #include "windowtest.h"
 
@@ -72,6 +73,25 @@ private slots:
         QCOMPARE(m_picker->fetch()->host, QStringLiteral("localhost"));
     }
 
+    // A server that was down at the first visit is asked again at the next one.
+    void testAsksAgainAfterAFailedTry()
+    {
+        LateServer server;
+        QVERIFY(wait_for_fetch(server.port()));
+        QVERIFY(server.open());
+        enter_device_field(server.port());
+        QVERIFY(m_picker->fetch());
+        QList<QByteArray> queries;
+        QElapsedTimer timer;
+        timer.start();
+        while (queries.isEmpty() && timer.elapsed() < 10000) {
+            QTest::qWait(20);
+            queries += server.takeMessages();
+        }
+        QCOMPARE(queries.size(), 1);
+        QVERIFY(wait_for_fetch_end());
+    }
+
     // While control runs the field is disabled and nothing is fetched.
     void testDisabledFieldFetchesNothing()
     {
@@ -97,7 +117,12 @@ private:
         enter_device_field(port);
         if (!m_picker->fetch() || m_picker->fetch()->port != port)
             return false;
-        // The picker lets go of the fetch once its result has been handled.
+        return wait_for_fetch_end();
+    }
+
+    // The picker lets go of the fetch once its result has been handled.
+    bool wait_for_fetch_end()
+    {
         QElapsedTimer timer;
         timer.start();
         while (m_picker->fetch() && timer.elapsed() < 15000)

@@ -33,6 +33,7 @@ namespace {
 
 const QString IDLE_TEXT = QStringLiteral("Külső egér kiválasztása");
 const QString DETECTING_TEXT = QStringLiteral("Kattints a kívánt egérrel... (15 mp)");
+const QString GONE_TEXT = QStringLiteral("AZ EGÉR ELTŰNT, VÁROK RÁ…");
 
 } // namespace
 
@@ -189,6 +190,56 @@ private slots:
         QVERIFY(m_window->lbl_mouse_hwid->text().contains(m_mouse.devnode()));
         QVERIFY(m_dir->configText().contains(QStringLiteral("external_mouse_path = ") +
                                              m_mouse.devnode()));
+        QVERIFY(m_answerer->boxes.isEmpty());
+    }
+
+    // The mouse drops out while it drives the mount: the mount stops, control waits without a
+    // box, and takes the same mouse back under its new number, which the window shows and saves.
+    // config.ini holds no identity: the worker knows the mouse it grabbed.
+    void testUnplugWaitsAndTakesTheMouseBack()
+    {
+        IndiServerFixture server;
+        const QString failure = server.start();
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(server.port()));
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+        const QString saved = m_mouse.devnode();
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(m_failure));
+
+        m_mouse.destroy();
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(m_failure));
+        QTRY_COMPARE(m_window->lbl_direction->text(), "Irány: " + GONE_TEXT);
+        QVERIFY(m_window->control_running());
+
+        VirtualDevice keyboard;
+        QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+        QCOMPARE(keyboard.devnode(), saved);
+        QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
+        QTRY_COMPARE(m_window->mouse_path, m_mouse.devnode());
+        QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ÁLL (Stop)"));
+        QVERIFY(m_window->lbl_mouse_hwid->text().contains(m_mouse.devnode()));
+        QVERIFY(m_dir->configText().contains(QStringLiteral("external_mouse_path = ") +
+                                             m_mouse.devnode()));
+        QVERIFY(!keyboard.grabbed());
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(m_failure));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(m_failure));
+
+        // Gone again: Esc still ends control while it waits.
+        m_mouse.destroy();
+        QTRY_COMPARE(m_window->lbl_direction->text(), "Irány: " + GONE_TEXT);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_window->control_running());
+        _verifyStoppedLook();
         QVERIFY(m_answerer->boxes.isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "mountview.h"
 #include "mousecapturethread.h"
 #include "uitranslation.h"
+#include "ulvasmountproxy.h"
 #include "ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
@@ -438,6 +439,27 @@ private slots:
         QCOMPARE(label->styleSheet(), style);
     }
 
+    // What a server, a device or a file says is shown as it is: markup in it neither renders
+    // nor makes Qt load what it names (an image from a FIFO would block the window for good).
+    void testOutsideTextStaysPlain()
+    {
+        const QString markup = QStringLiteral("<b>Max</b>");
+        m_window->update_slew_rate(markup);
+        m_window->update_direction(markup);
+        m_window->mouse_path = markup;
+        m_window->_update_mouse_label();
+        m_window->proxy->device_name = markup;
+        m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
+        QCOMPARE(m_window->lbl_slew_name->text(), markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        for (QLabel *label : {m_window->lbl_slew_name, m_window->lbl_direction,
+                              m_window->lbl_mouse_hwid, m_window->lbl_link, m_window->lbl_tracking})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        m_window->update_link(false, markup);
+        QVERIFY(m_window->lbl_link->text().contains(markup));
+        QCOMPARE(m_window->lbl_link->textFormat(), Qt::PlainText);
+    }
+
     // The same tree with the English translation that a user preferring English gets.
     void testControlTabInEnglish()
     {
@@ -492,9 +514,9 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const bool english : {false, true}) {
             const char *language = english ? "English" : "Hungarian";
-            for (const char *state :
-                 {"start", "chosen mouse", "running", "detecting", "server unreachable",
-                  "no answer from the device", "mount refuses", "mount moving", "mount away"})
+            for (const char *state : {"start", "chosen mouse", "running", "mouse gone", "detecting",
+                                      "server unreachable", "no answer from the device",
+                                      "mount refuses", "mount moving", "mount away"})
                 QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
         }
     }
@@ -517,6 +539,10 @@ private slots:
                 "UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
             m_window->update_direction(MouseCaptureThread::stop_pending_text());
             m_window->update_link(false, QStringLiteral("Connection refused"));
+        } else if (state == "mouse gone") {
+            m_window->btn_toggle->setText(QCoreApplication::translate(
+                "UlvasProxyGUI", "Vezérlés Leállítása (Nyomj ESC-et!)"));
+            m_window->update_direction(MouseCaptureThread::mouse_gone_text());
         } else if (state == "server unreachable") {
             m_window->show_discovery(
                 {RateDiscovery::Source::Unreachable, "Temporary failure in name resolution"});

@@ -58,6 +58,13 @@ QMap<QString, QString> parse_vector(const QByteArray &answer)
 
 IndiServerFixture::IndiServerFixture(QString deviceName) : m_device(std::move(deviceName)) {}
 
+IndiServerFixture::IndiServerFixture(QString deviceName, QString driver, QString serialPort,
+                                     QString readyProperty)
+    : m_device(std::move(deviceName)), m_driver(std::move(driver)),
+      m_serial_port(std::move(serialPort)), m_ready_property(std::move(readyProperty))
+{
+}
+
 IndiServerFixture::~IndiServerFixture()
 {
     stop();
@@ -70,16 +77,18 @@ QString IndiServerFixture::start()
     if (m_port == 0)
         m_port = free_port();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("INDIDEV"), m_device);
-    // The simulator keeps its park state under ~/.indi; never the machine's.
+    // Serial drivers pick their kind of mount from their own name; only the simulator is renamed.
+    if (m_serial_port.isEmpty())
+        env.insert(QStringLiteral("INDIDEV"), m_device);
+    // Drivers keep their park state and settings in ~/.indi: a home of its own, so that a
+    // mount parked by anything else on this machine never reaches a test, nor ours anything else.
     env.insert(QStringLiteral("HOME"), m_dir.path());
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("indiserver"),
                    {QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-u"),
-                    m_dir.filePath(QStringLiteral("indiserver")),
-                    QStringLiteral("indi_simulator_telescope")});
+                    m_dir.filePath(QStringLiteral("indiserver")), m_driver});
     if (!m_server.waitForStarted(5000))
         return QStringLiteral("indiserver did not start: ") + m_server.errorString();
 
@@ -90,10 +99,28 @@ QString IndiServerFixture::start()
             return QStringLiteral("indiserver is not listening on port %1").arg(m_port);
         QThread::msleep(50);
     }
-    // The telescope properties exist only once the simulator is connected.
-    while (property(QStringLiteral("TELESCOPE_SLEW_RATE")).isEmpty()) {
+    return _connect();
+}
+
+// The telescope properties exist only once the driver is connected.
+QString IndiServerFixture::_connect()
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_serial_port.isEmpty()) {
+        while (property(QStringLiteral("DEVICE_PORT")).isEmpty()) {
+            if (timer.elapsed() > START_TIMEOUT_MS)
+                return QStringLiteral("the driver defined no serial port");
+            QThread::msleep(50);
+        }
+        // Only the given port: searching others would find nothing and take long.
+        setProperty(QStringLiteral("DEVICE_AUTO_SEARCH.INDI_ENABLED=Off;INDI_DISABLED=On"));
+        setProperty(QStringLiteral("DEVICE_PORT.PORT=") + m_serial_port);
+    }
+    while (property(m_ready_property).isEmpty() ||
+           property(QStringLiteral("CONNECTION")).value(QStringLiteral("CONNECT")) != "On") {
         if (timer.elapsed() > START_TIMEOUT_MS)
-            return QStringLiteral("the simulator did not connect");
+            return QStringLiteral("%1 did not connect").arg(m_device);
         setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
         QThread::msleep(100);
     }

@@ -5,12 +5,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A real indiserver with the telescope simulator on a free loopback port,
-// its own local socket path, the device connected.
+// A real indiserver on a free loopback port with its own local socket path and its own HOME, and
+// one telescope driver, connected: the simulator by default, or a serial driver pointed at a
+// pseudo-terminal.
 class IndiServerFixture final
 {
 public:
     explicit IndiServerFixture(QString deviceName = QStringLiteral("Skywatcher Alt-Az"));
+    // A serial driver (e.g. "indi_lx200generic", whose device is "Standard LX200") whose mount
+    // answers on serialPort. readyProperty is defined once the driver is connected.
+    IndiServerFixture(QString deviceName, QString driver, QString serialPort,
+                      QString readyProperty = QStringLiteral("TELESCOPE_SLEW_RATE"));
     ~IndiServerFixture();
 
     // Empty on success, otherwise why the server could not be brought up. Started again after
@@ -32,7 +37,12 @@ public:
                  int timeoutMs = 5000) const;
 
 private:
+    QString _connect();
+
     QString m_device;
+    QString m_driver = QStringLiteral("indi_simulator_telescope");
+    QString m_serial_port;
+    QString m_ready_property = QStringLiteral("TELESCOPE_SLEW_RATE");
     quint16 m_port = 0;
     QTemporaryDir m_dir;
     QProcess m_server;

@@ -4,16 +4,41 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <functional>
 
-int open_count(const QString &node)
+namespace {
+
+QFileInfoList descriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System);
+}
+
+int count_targets(const std::function<bool(const QString &)> &matches)
 {
     int count = 0;
-    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System);
-    for (const QFileInfo &fd : fds) {
-        if (fd.symLinkTarget() == node)
+    for (const QFileInfo &fd : descriptors()) {
+        if (matches(fd.symLinkTarget()))
             ++count;
     }
     return count;
+}
+
+} // namespace
+
+int open_count(const QString &node)
+{
+    return count_targets([&](const QString &target) { return target == node; });
+}
+
+int open_descriptors()
+{
+    return descriptors().size();
+}
+
+int input_descriptors()
+{
+    return count_targets(
+        [](const QString &target) { return target.startsWith(QLatin1String("/dev/input/")); });
 }
 
 bool wait_open_count(const QString &node, int count, int timeoutMs)

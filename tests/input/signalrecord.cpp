@@ -15,6 +15,8 @@ SignalRecord::SignalRecord(MouseCaptureThread &worker)
             [this](bool state) { add(state ? "tracking:true" : "tracking:false"); });
     connect(&worker, &MouseCaptureThread::error_signal, this,
             [this](const QString &message) { add("error:" + message); });
+    connect(&worker, &MouseCaptureThread::device_relocated, this,
+            [this](const QString &path) { add("relocated:" + path); });
 }
 
 SignalRecord::SignalRecord(MouseDetectThread &worker)

@@ -28,7 +28,8 @@ constexpr int WAIT_MS = 5000;
 constexpr int SILENCE_MS = 300;
 
 const QString WEST = "direction:NYUGAT / BALRA", EAST = "direction:KELET / JOBBRA",
-              NORTH = "direction:ÉSZAK / FEL", STOP = "direction:ÁLL (Stop)";
+              NORTH = "direction:ÉSZAK / FEL", STOP = "direction:ÁLL (Stop)",
+              GONE = "direction:AZ EGÉR ELTŰNT, VÁROK RÁ…";
 
 QString evdev_error(int error)
 {
@@ -246,12 +247,12 @@ void CaptureDeviceTest::endingWhileMovingStopsMount_data()
     QTest::newRow("stop request after the release sends nothing more")
         << true << false << QList<QStringList>{{WEST, STOP}};
     // On unplug the kernel releases held buttons, but a read that comes after the device has
-    // gone gets ENODEV without them: either way exactly one stop must reach the server.
-    QTest::newRow("unplug while held reports and sends a stop")
-        << false << true
-        << QList<QStringList>{{WEST, evdev_error(ENODEV)}, {WEST, STOP, evdev_error(ENODEV)}};
-    QTest::newRow("unplug after the release reports and sends nothing more")
-        << true << true << QList<QStringList>{{WEST, STOP, evdev_error(ENODEV)}};
+    // gone gets ENODEV without them: either way exactly one stop must reach the server. Control
+    // goes on, waiting for the mouse, until the stop request.
+    QTest::newRow("unplug while held sends a stop and waits")
+        << false << true << QList<QStringList>{{WEST, GONE}, {WEST, STOP, GONE}};
+    QTest::newRow("unplug after the release sends nothing more and waits")
+        << true << true << QList<QStringList>{{WEST, STOP, GONE}};
 }
 
 void CaptureDeviceTest::endingWhileMovingStopsMount()
@@ -269,10 +270,10 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
     }
     if (unplugged) {
         m_mouse->destroy();
-        QVERIFY2(worker.wait(WAIT_MS), "the worker did not end after the unplug");
-    } else {
-        QVERIFY(worker.stop_thread());
+        QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(GONE), WAIT_MS);
+        QVERIFY(worker.isRunning());
     }
+    QVERIFY(worker.stop_thread());
 
     QCOMPARE(received(3), expected::west() + expected::stop());
     const QStringList entries = record.entries();

@@ -7,16 +7,20 @@
 #include "ulvasmountproxy.h"
 #include "virtualdevice.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QThread>
 #include <linux/input.h>
 #include <memory>
 
 namespace {
 
 constexpr int WAIT_MS = 5000;
+// For things that must not happen: the worker has long had time to do them by then.
+constexpr int SILENCE_MS = 300;
+constexpr int REPLUGS = 20;
 const QString WE = QStringLiteral("TELESCOPE_MOTION_WE");
 const QString NS = QStringLiteral("TELESCOPE_MOTION_NS");
+const QString WEST = "direction:NYUGAT / BALRA", STOP = "direction:ÁLL (Stop)",
+              GONE = "direction:AZ EGÉR ELTŰNT, VÁROK RÁ…";
 
 } // namespace
 
@@ -31,9 +35,20 @@ private slots:
     void init();
     void cleanup();
     void gesturesDriveTheSimulator();
-    void unplugMidHoldLeavesMountStopped();
+    void unplugWaitsForTheSameMouse();
+    void quickReplugsLeakNothing();
 
 private:
+    // A fresh worker on a fresh device of this description.
+    void _restartOn(const VirtualDevice::Description &description)
+    {
+        m_worker->stop_thread();
+        m_worker.reset();
+        QCOMPARE(m_mouse->create(description), 0);
+        m_worker = std::make_unique<MouseCaptureThread>(*m_proxy, m_mouse->devnode());
+        m_worker->start();
+        QVERIFY(wait_open_count(m_mouse->devnode(), 1));
+    }
     bool switchIs(const QString &property, const QString &element, const QString &value)
     {
         return m_server.waitFor(property, element, value, WAIT_MS);
@@ -110,17 +125,77 @@ void CaptureMountTest::gesturesDriveTheSimulator()
                                             "tracking:true", "rate:Max"}));
 }
 
-void CaptureMountTest::unplugMidHoldLeavesMountStopped()
+// Left held, the mouse goes: the mount stops, and control waits for that mouse. Neither a
+// keyboard (which takes its number) nor another mouse is taken meanwhile; the same mouse, back
+// under another number, is. The worker knows no identity beforehand: it reads the one it grabbed.
+void CaptureMountTest::unplugWaitsForTheSameMouse()
 {
+    const VirtualDevice::Description chosen = VirtualDevice::mouseOn("usb-1/input0");
+    _restartOn(chosen);
     SignalRecord record(*m_worker);
+    const QString saved = m_mouse->devnode();
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
     QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+
     m_mouse->destroy();
-    QVERIFY2(m_worker->wait(WAIT_MS), "the worker did not end after the unplug");
     QVERIFY(allMotionOff());
+    QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(GONE), WAIT_MS);
+    VirtualDevice keyboard, other;
+    QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+    QCOMPARE(keyboard.devnode(), saved);
+    VirtualDevice::Description other_mouse = VirtualDevice::mouseOn("usb-1/input0");
+    other_mouse.product = 0xc52b;
+    QCOMPARE(other.create(other_mouse), 0);
+    QThread::msleep(SILENCE_MS); // time enough to take either, had it wanted to
+    QVERIFY(!keyboard.grabbed());
+    QVERIFY(!other.grabbed());
+    QVERIFY(m_worker->isRunning());
+
+    QCOMPARE(m_mouse->create(chosen), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(STOP), WAIT_MS);
+    QCOMPARE(m_mouse->press(BTN_LEFT), 0);
+    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QCOMPARE(m_mouse->release(BTN_LEFT), 0);
+    QVERIFY(allMotionOff());
+    QVERIFY(m_worker->stop_thread());
+    // The kernel releases a held button on unplug, which the last read may or may not get.
+    const QStringList back{"relocated:" + m_mouse->devnode(), STOP, WEST, STOP};
     const QStringList entries = record.entries();
-    QVERIFY(!entries.isEmpty());
-    QCOMPARE(entries.last(), "error:evdev hiba: " + QString::fromLocal8Bit(std::strerror(ENODEV)));
+    QVERIFY2(entries == QStringList({WEST, GONE}) + back ||
+                 entries == QStringList({WEST, STOP, GONE}) + back,
+             qPrintable(entries.join(" | ")));
+}
+
+// The mouse goes and comes many times a second, sometimes while it holds the mount moving.
+void CaptureMountTest::quickReplugsLeakNothing()
+{
+    SignalRecord record(*m_worker);
+    const int descriptors = open_descriptors();
+    for (int i = 0; i < REPLUGS; ++i) {
+        if (i % 2 == 0)
+            QCOMPARE(m_mouse->press(BTN_LEFT), 0);
+        QThread::msleep(i % 3 == 0 ? 0 : 40);
+        m_mouse->destroy();
+        QCOMPARE(m_mouse->create(VirtualDevice::mouse()), 0);
+        QVERIFY2(input_descriptors() <= 1, "more than one input node open");
+        QThread::msleep(i % 4 == 0 ? 0 : 60);
+    }
+    // Back in hand: one node held, nothing else left open, and a press works as ever.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return record.entries().endsWith(STOP) && !m_worker->isFinished() &&
+                   open_count(m_mouse->devnode()) == 1;
+        },
+        WAIT_MS));
+    QCOMPARE(input_descriptors(), 1);
+    QCOMPARE(open_descriptors(), descriptors);
+    QVERIFY(allMotionOff());
+    QCOMPARE(m_mouse->press(BTN_LEFT), 0);
+    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QCOMPARE(m_mouse->release(BTN_LEFT), 0);
+    QVERIFY(allMotionOff());
+    QVERIFY(m_worker->stop_thread());
+    QVERIFY(!record.entries().join(" | ").contains("error:"));
 }
 
 MIRVALO_UINPUT_TEST_MAIN(CaptureMountTest)

@@ -15,8 +15,10 @@ constexpr int WAIT_MS = 5000;
 
 } // namespace
 
+Q_DECLARE_METATYPE(VirtualDevice::Description)
+
 // The detection worker on real kernel devices. In the VM the only other input device is the
-// emulated AT keyboard, which has no left button.
+// emulated AT keyboard, which is no mouse.
 class DetectDeviceTest final : public QObject
 {
     Q_OBJECT
@@ -24,7 +26,8 @@ class DetectDeviceTest final : public QObject
 private slots:
     void initTestCase();
     void anyPressOnSecondMouseReportsIt();
-    void touchpadTouchReportsTouchpad();
+    void touchpadAndKeyboardAreNoAnswer();
+    void withoutMouseReportsAtOnce_data();
     void withoutMouseReportsAtOnce();
     void noPressTimesOut();
     void interruptionEndsQuietly();
@@ -74,23 +77,38 @@ void DetectDeviceTest::anyPressOnSecondMouseReportsIt()
     QCOMPARE(open_count(first.devnode()), 0);
 }
 
-void DetectDeviceTest::touchpadTouchReportsTouchpad()
+void DetectDeviceTest::touchpadAndKeyboardAreNoAnswer()
 {
-    VirtualDevice touchpad;
+    VirtualDevice touchpad, keyboard, mouse;
     QCOMPARE(touchpad.create(VirtualDevice::touchpad()), 0);
+    QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+    QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
     MouseDetectThread worker(10);
     SignalRecord record(worker);
-    startWatching(worker, {touchpad.devnode()});
+    startWatching(worker, {mouse.devnode()});
+    QCOMPARE(open_count(touchpad.devnode()), 0);
 
+    // Clicked first; had either counted, it would be the answer.
+    QCOMPARE(touchpad.press(BTN_LEFT), 0);
     QCOMPARE(touchpad.press(BTN_TOUCH), 0);
+    QCOMPARE(keyboard.press(KEY_A), 0);
+    QCOMPARE(mouse.press(BTN_LEFT), 0);
     QVERIFY(worker.wait(WAIT_MS));
-    QCOMPARE(record.entries(), QStringList{"detected:" + touchpad.devnode()});
+    QCOMPARE(record.entries(), QStringList{"detected:" + mouse.devnode()});
+}
+
+void DetectDeviceTest::withoutMouseReportsAtOnce_data()
+{
+    QTest::addColumn<VirtualDevice::Description>("device");
+    QTest::newRow("a keyboard") << VirtualDevice::keyboard();
+    QTest::newRow("a touchpad with a left button") << VirtualDevice::touchpad();
 }
 
 void DetectDeviceTest::withoutMouseReportsAtOnce()
 {
-    VirtualDevice keyboard;
-    QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+    QFETCH(VirtualDevice::Description, device);
+    VirtualDevice created;
+    QCOMPARE(created.create(device), 0);
     MouseDetectThread worker(15);
     SignalRecord record(worker);
     worker.start();

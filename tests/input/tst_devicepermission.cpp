@@ -1,7 +1,13 @@
+#include "deviceidentity.h"
+#include "evdevlibrary.h"
+#include "mouselocator.h"
 #include "uinputtestmain.h"
 #include "virtualdevice.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input.h>
@@ -13,13 +19,21 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-// Runs the worker probe as uid/gid 65534 without supplementary groups; its signal entries.
-QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument)
+// The worker probe, running as uid/gid 65534 without supplementary groups.
+struct Probe
+{
+    pid_t pid = -1;
+    int out = -1; // its standard output
+};
+
+Probe start_as_nobody(const QByteArray &mode, const QByteArray &argument,
+                      const QByteArray &identity = QByteArray())
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
-        return {"pipe failed"};
-    const char *argv[] = {INPUT_WORKER_PROBE, mode.constData(), argument.constData(), nullptr};
+        return {};
+    const char *argv[] = {INPUT_WORKER_PROBE, mode.constData(), argument.constData(),
+                          identity.isEmpty() ? nullptr : identity.constData(), nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -29,14 +43,22 @@ QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument)
         ::_exit(127);
     }
     ::close(out[1]);
+    return {pid, out[0]};
+}
+
+// Waits for the probe to end; its signal entries.
+QStringList collect(const Probe &probe)
+{
+    if (probe.pid < 0)
+        return {"could not start the probe"};
     QByteArray output;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+    while ((n = ::read(probe.out, buffer, sizeof buffer)) > 0)
         output.append(buffer, int(n));
-    ::close(out[0]);
+    ::close(probe.out);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(probe.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {QStringLiteral("probe failed with status %1").arg(status)};
     QStringList entries;
@@ -44,6 +66,26 @@ QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument)
         if (!entry.isEmpty())
             entries.append(QString::fromUtf8(entry));
     return entries;
+}
+
+QStringList probe_as_nobody(const QByteArray &mode, const QByteArray &argument,
+                            const QByteArray &identity = QByteArray())
+{
+    return collect(start_as_nobody(mode, argument, identity));
+}
+
+// Whether the process has node open, within a few seconds.
+bool wait_opened_by(pid_t pid, const QString &node)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    return QTest::qWaitFor(
+        [&] {
+            for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System))
+                if (fd.symLinkTarget() == node)
+                    return true;
+            return false;
+        },
+        5000);
 }
 
 } // namespace
@@ -54,7 +96,10 @@ class DevicePermissionTest final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(EvdevLibrary::load()); }
     void captureRefusalIsReported();
+    void captureFindsTheMouseBesideARefusedNode();
+    void captureTakesBackAMouseOpenedToItLate();
     void detectionReportsRefusalWhenNoMouseOpened();
     void detectionSkipsRefusedNodesWhenAMouseOpened();
 };
@@ -66,6 +111,48 @@ void DevicePermissionTest::captureRefusalIsReported()
     QCOMPARE(probe_as_nobody("capture", mouse.devnode().toLocal8Bit()),
              QStringList{"error:Nincs jogosultság az egér kezelésére!\nFuttasd a programot "
                          "sudo-val, vagy adj jogot az /dev/input/ eseményekhez!"});
+}
+
+// The saved node now holds a keyboard this user may not open; the mouse, which the user may
+// open, came back under another number.
+void DevicePermissionTest::captureFindsTheMouseBesideARefusedNode()
+{
+    VirtualDevice::Description description = VirtualDevice::mouse();
+    description.phys = "usb-1/input0";
+    VirtualDevice original, keyboard, mouse;
+    QCOMPARE(original.create(description), 0);
+    const QString saved = original.devnode();
+    const std::optional<DeviceIdentity> identity = MouseLocator::identify(saved);
+    QVERIFY(identity);
+    original.destroy();
+    QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
+    QCOMPARE(keyboard.devnode(), saved);
+    QCOMPARE(mouse.create(description), 0);
+    QCOMPARE(::chmod(mouse.devnode().toLocal8Bit().constData(), 0644), 0);
+
+    QCOMPARE(probe_as_nobody("capture", saved.toLocal8Bit(), identity->to_text().toLatin1()),
+             QStringList{"relocated:" + mouse.devnode()});
+}
+
+// A mouse plugged in again gets a root-only node first, and udev opens it to the user a moment
+// later: the waiting capture takes it then instead of giving up on it.
+void DevicePermissionTest::captureTakesBackAMouseOpenedToItLate()
+{
+    VirtualDevice mouse;
+    QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
+    const QString before = mouse.devnode();
+    QCOMPARE(::chmod(before.toLocal8Bit().constData(), 0644), 0);
+    const Probe probe = start_as_nobody("capture", before.toLocal8Bit());
+    QVERIFY(wait_opened_by(probe.pid, before));
+    mouse.destroy();
+    QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
+    QThread::msleep(300);
+    QCOMPARE(::chmod(mouse.devnode().toLocal8Bit().constData(), 0644), 0);
+
+    QStringList back{"direction:ÁLL (Stop)"};
+    if (mouse.devnode() != before)
+        back.prepend("relocated:" + mouse.devnode());
+    QCOMPARE(collect(probe), QStringList{"direction:AZ EGÉR ELTŰNT, VÁROK RÁ…"} + back);
 }
 
 void DevicePermissionTest::detectionReportsRefusalWhenNoMouseOpened()

@@ -36,18 +36,9 @@ const QString OTHER_MOUSE =
 
 using Descriptions = QVector<VirtualDevice::Description>;
 
-VirtualDevice::Description mouse_on(const QByteArray &phys)
-{
-    VirtualDevice::Description mouse = VirtualDevice::mouse();
-    mouse.vendor = 0x046d;
-    mouse.product = 0xc077;
-    mouse.phys = phys;
-    return mouse;
-}
-
 VirtualDevice::Description other_mouse()
 {
-    VirtualDevice::Description mouse = mouse_on("usb-1/input0");
+    VirtualDevice::Description mouse = VirtualDevice::mouseOn("usb-1/input0");
     mouse.name = QStringLiteral("Mirvalo other mouse");
     mouse.product = 0xc52b;
     return mouse;
@@ -128,7 +119,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
     QTest::addColumn<int>("grabbed");
     QTest::addColumn<QString>("message");
 
-    const VirtualDevice::Description usb1 = mouse_on("usb-1/input0");
+    const VirtualDevice::Description usb1 = VirtualDevice::mouseOn("usb-1/input0");
     const VirtualDevice::Description keyboard = VirtualDevice::keyboard();
     const VirtualDevice::Description touchpad = VirtualDevice::touchpad();
 
@@ -139,11 +130,11 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
     QTest::newRow("another mouse took its number, the mouse came back under another")
         << usb1 << true << Descriptions{other_mouse(), usb1} << false << 1 << QString();
     QTest::newRow("back on its own port beside one of its model")
-        << usb1 << true << Descriptions{keyboard, mouse_on("usb-2/input0"), usb1} << false << 2
-        << QString();
+        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouseOn("usb-2/input0"), usb1}
+        << false << 2 << QString();
     QTest::newRow("the only one of its model, on another port")
-        << usb1 << true << Descriptions{keyboard, mouse_on("usb-3/input0")} << false << 1
-        << QString();
+        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouseOn("usb-3/input0")} << false
+        << 1 << QString();
 
     QTest::newRow("gone, a keyboard has its number")
         << usb1 << true << Descriptions{keyboard} << false << -1 << NOT_A_MOUSE;
@@ -155,8 +146,9 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
         << usb1 << true << Descriptions{other_mouse()} << false << -1 << OTHER_MOUSE;
     QTest::newRow("two of its model, both on other ports")
         << usb1 << true
-        << Descriptions{keyboard, mouse_on("usb-2/input0"), mouse_on("usb-3/input0")} << false << -1
-        << NOT_A_MOUSE;
+        << Descriptions{keyboard, VirtualDevice::mouseOn("usb-2/input0"),
+                        VirtualDevice::mouseOn("usb-3/input0")}
+        << false << -1 << NOT_A_MOUSE;
 
     // Settings from before the identity was kept: only the saved node counts.
     QTest::newRow("no identity, a keyboard has its number, the mouse another")

@@ -1,6 +1,6 @@
 // Runs one worker and writes the signals it emitted to stdout, each entry ended by a NUL byte.
 // The permission test starts it under an unprivileged user.
-//   input_workerprobe capture <device path>
+//   input_workerprobe capture <device path> [<identity as text>]
 //   input_workerprobe detect <timeout seconds>
 #include "evdevlibrary.h"
 #include "mousecapturethread.h"
@@ -37,11 +37,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || !EvdevLibrary::load())
+    if (args.size() < 3 || args.size() > 4 || !EvdevLibrary::load())
         return 2;
     if (args[1] == QLatin1String("capture")) {
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), 1);
-        MouseCaptureThread worker(proxy, args[2]);
+        const std::optional<DeviceIdentity> identity =
+            args.size() == 4 ? DeviceIdentity::from_text(args[3]) : std::nullopt;
+        MouseCaptureThread worker(proxy, args[2], identity);
         SignalRecord record(worker);
         QTimer::singleShot(CAPTURE_LIMIT_MS, [&worker] { worker.stop_thread(); });
         return run(worker, record);

@@ -81,6 +81,11 @@ void FakeIndiServer::play(int client)
             return;
         case Step::Close:
             return;
+        case Step::Reset: {
+            const linger abort{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+            return;
+        }
         }
     }
     // Keep the connection open, silent, until the client or the test ends it.

@@ -13,7 +13,7 @@ class FakeIndiServer final
 public:
     struct Step
     {
-        enum Kind { Send, Pause, Flood, Close };
+        enum Kind { Send, Pause, Flood, Close, Reset };
         Kind kind;
         QByteArray data;
         int ms = 0;
@@ -23,6 +23,8 @@ public:
     // Sends data again and again until the client goes away.
     static Step flood(const QByteArray &data) { return {Step::Flood, data, 0}; }
     static Step close() { return {Step::Close, {}, 0}; }
+    // Ends the connection with a reset, as a crashed or restarted server does.
+    static Step reset() { return {Step::Reset, {}, 0}; }
 
     // readQuery=false: accepts and never reads anything.
     explicit FakeIndiServer(QList<Step> script, bool readQuery = true);

@@ -85,6 +85,13 @@ void TestDeviceList::listsMounts_data()
         << Script{F::send(QByteArray("\0\xff", 2) + mountA + QByteArray("\0", 1) +
                           motion("\"Mount \xffH\""))}
         << QStringList{"Mount A", "Mount H"};
+    QTest::newRow("a device name holding > is listed")
+        << Script{F::send(motion("\"Mount >I\"") + motion("'Mount J>'") + mountA)}
+        << QStringList{"Mount >I", "Mount J>", "Mount A"};
+    QTest::newRow("definitions inside a comment or CDATA are not listed")
+        << Script{F::send("<!-- " + motion("\"Ghost\"") + " -->" + mountA + "<![CDATA[" +
+                          motion("\"Ghost 2\"") + "]]>" + motion("\"Mount K\""))}
+        << QStringList{"Mount A", "Mount K"};
     QTest::newRow("server closes after its definitions")
         << Script{F::send(CCD + mountA), F::close()} << QStringList{"Mount A"};
 }

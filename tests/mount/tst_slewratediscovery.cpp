@@ -26,6 +26,18 @@ QByteArray definition(const QByteArray &switches,
            switches + "</defSwitchVector>\n";
 }
 
+// The same definition as another device on the same server sends it.
+QByteArray of_device(const QByteArray &definition, const QByteArray &device)
+{
+    QByteArray other = definition;
+    return other.replace("device=\"Skywatcher Alt-Az\"", "device=\"" + device + '"');
+}
+
+QByteArray of_other_device(const QByteArray &definition)
+{
+    return of_device(definition, "Skywatcher Alt-Az 2");
+}
+
 QByteArray sw(const QByteArray &name, const QByteArray &label, const QByteArray &state)
 {
     return "    <defSwitch name=\"" + name + "\" label=\"" + label + "\">\n" + state +
@@ -53,11 +65,16 @@ QStringList fallbackLines(quint16 port, const QString &device)
             .arg(device)};
 }
 
-// The discovery, with what it printed on the console.
-RateDiscovery fetch_printing(UlvasMountProxy &proxy, double time_limit, QString &output)
+// The discovery, with what it printed on the console and how long it took.
+RateDiscovery fetch_printing(UlvasMountProxy &proxy, double time_limit, QString &output,
+                             qint64 *elapsed_ms = nullptr)
 {
     StdoutCapture capture;
+    QElapsedTimer timer;
+    timer.start();
     const RateDiscovery discovery = proxy.fetch_slew_rates(time_limit);
+    if (elapsed_ms)
+        *elapsed_ms = timer.elapsed();
     output = capture.take();
     return discovery;
 }
@@ -74,6 +91,8 @@ private slots:
     void readsTrackingState_data();
     void readsTrackingState();
     void refusedConnectionFallsBackAtOnce();
+    void answerEndsTheWaitSoon_data();
+    void answerEndsTheWaitSoon();
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
     void endlessStreamStaysBounded();
@@ -152,9 +171,16 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << 0 << four << fourLabels << 2 << "-";
     QTest::newRow("server closes right after the definition")
         << Script{F::send(def), F::close()} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("connection reset after the definition")
+        << Script{F::send(def), F::pause(50), F::reset()} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("another device's rates first")
+        << Script{F::send(of_other_device(definition(sw("A", "a", "On"))) + def)} << 0 << four
+        << fourLabels << 2 << "-";
 
     QTest::newRow("silence until the limit")
         << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("only another device's rates") << Script{F::send(of_other_device(def))} << 0
+                                                 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
     QTest::newRow("another property's definition does not end the wait")
         << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(300),
                   F::send(def)}
@@ -231,14 +257,17 @@ void TestSlewRateDiscovery::readsTrackingState_data()
     QTest::newRow("tracking state before the rates")
         << Script{F::send(on + rates)} << false << true << true;
     QTest::newRow("segments cut inside both definitions and a closing tag")
-        << Script{F::send(both.left(60)),
-                  F::pause(100),
-                  F::send(both.mid(60, rates_closing - 60)),
-                  F::pause(100),
-                  F::send(both.mid(rates_closing, on_middle - rates_closing)),
-                  F::pause(100),
-                  F::send(both.mid(on_middle))}
+        << Script{F::send(both.left(60)), F::pause(100), F::send(both.mid(60, rates_closing - 60)),
+                  F::pause(100), F::send(both.mid(rates_closing, on_middle - rates_closing)),
+                  // Shorter: once the rates are whole, the tracking state gets a brief wait only.
+                  F::pause(30), F::send(both.mid(on_middle))}
         << false << true << true;
+    QTest::newRow("another device's tracking state first")
+        << Script{F::send(of_other_device(on) + rates + TRACKING_OFF)} << true << false << true;
+    QTest::newRow("only another device's tracking state: tracking stays as it was")
+        << Script{F::send(rates + of_other_device(on))} << false << false << true;
+    QTest::newRow("tracking state shortly after the rates")
+        << Script{F::send(rates), F::pause(50), F::send(on)} << false << true << true;
     QTest::newRow("only the rates: tracking stays as it was")
         << Script{F::send(rates)} << true << true << true;
     QTest::newRow("only the tracking state: standard rates")
@@ -277,10 +306,9 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
     QString output;
-    QElapsedTimer timer;
-    timer.start();
-    const RateDiscovery discovery = fetch_printing(proxy, 3.0, output);
-    QVERIFY2(timer.elapsed() < 2000, "a refused connection must not wait out the limit");
+    qint64 elapsed = 0;
+    const RateDiscovery discovery = fetch_printing(proxy, 3.0, output, &elapsed);
+    QVERIFY2(elapsed < 2000, "a refused connection must not wait out the limit");
     QCOMPARE(discovery.source, RateDiscovery::Source::Unreachable);
     QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
@@ -288,6 +316,39 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
                  fallbackLines(closed.port(), proxy.device_name));
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
     QCOMPARE(proxy.current_rate_idx, 1);
+}
+
+void TestSlewRateDiscovery::answerEndsTheWaitSoon_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("tracking"); // started as On
+    QTest::newRow("rates without a tracking state: tracking not reported")
+        << "Skywatcher Alt-Az" << definition(FOUR_RATES) << true;
+    const QByteArray name = "T\xc3\xa1vcs\xc5\x91";
+    QTest::newRow("device name outside ASCII")
+        << QString::fromUtf8(name) << of_device(definition(FOUR_RATES) + TRACKING_OFF, name)
+        << false;
+}
+
+// A driver that does not define the tracking state must not hold the start of control for the
+// whole limit; the bound is far from both the short wait and the limit.
+void TestSlewRateDiscovery::answerEndsTheWaitSoon()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, tracking);
+    FakeIndiServer server({FakeIndiServer::send(answer)});
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), device);
+    proxy.tracking_active = true;
+    QString output;
+    qint64 elapsed = 0;
+    const RateDiscovery discovery = fetch_printing(proxy, 20.0, output, &elapsed);
+    QVERIFY2(elapsed < 10000, "waited out the limit");
+    QCOMPARE(discovery.source, RateDiscovery::Source::Server);
+    QCOMPARE(proxy.slew_rates, (QStringList{"Guide", "Centering", "Find", "Max"}));
+    QCOMPARE(proxy.tracking_active, tracking);
+    QCOMPARE(output, QString());
 }
 
 void TestSlewRateDiscovery::consoleShowsDeviceNameUnescaped()

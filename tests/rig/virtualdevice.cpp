@@ -37,6 +37,15 @@ VirtualDevice::Description VirtualDevice::mouse()
              {EV_REL, REL_WHEEL}}};
 }
 
+VirtualDevice::Description VirtualDevice::mouseOn(const QByteArray &phys)
+{
+    Description description = mouse();
+    description.vendor = 0x046d;
+    description.product = 0xc077;
+    description.phys = phys;
+    return description;
+}
+
 VirtualDevice::Description VirtualDevice::touchpad()
 {
     return {QStringLiteral("Mirvalo test touchpad"),

@@ -29,6 +29,8 @@ public:
 
     // BTN_LEFT/RIGHT/MIDDLE, REL_X/Y and REL_WHEEL.
     static Description mouse();
+    // The same with a vendor and product id, plugged into phys: one that can be told apart.
+    static Description mouseOn(const QByteArray &phys);
     // BTN_LEFT, BTN_TOUCH and ABS_X/Y: looks like a mouse by its left button.
     static Description touchpad();
     // A few keys and no BTN_LEFT.

@@ -2,9 +2,31 @@
 #include "inifile.h"
 
 #include <QtTest>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+
+namespace {
+
+// load_config() on another thread; nothing when it is still busy after ms.
+std::optional<StoredSettings> load_within(int ms)
+{
+    auto result = std::make_shared<std::optional<StoredSettings>>();
+    auto done = std::make_shared<QSemaphore>();
+    // Detached: a hang must fail the test, not block the whole run.
+    std::thread([result, done] {
+        *result = load_config();
+        done->release();
+    }).detach();
+    if (!done->tryAcquire(1, ms))
+        return std::nullopt;
+    return *result;
+}
+
+} // namespace
 
 // Each test runs in a fresh working directory, where config.ini lives.
 class TestConfig : public QObject
@@ -19,12 +41,14 @@ private slots:
     void missingFileGivesDefaults();
     void longKeyWithManyContinuationLinesLoads();
     void unreadableFileGivesDefaults();
+    void fifoGivesDefaultsWithoutBlocking();
     void writesExactForm_data();
     void writesExactForm();
     void roundTrips_data();
     void roundTrips();
     void replacesOldContentWhole();
     void reportsUnwritableFile();
+    void fullDiskKeepsOldFile();
 
 private:
     void writeFile(const QByteArray &bytes);
@@ -167,15 +191,9 @@ void TestConfig::longKeyWithManyContinuationLinesLoads()
         bytes += "  c\n";
     writeFile(bytes);
 
-    auto result = std::make_shared<std::optional<StoredSettings>>();
-    auto done = std::make_shared<QSemaphore>();
-    // Detached: a hang must fail this test, not block the whole run.
-    std::thread([result, done] {
-        *result = load_config();
-        done->release();
-    }).detach();
-    QVERIFY2(done->tryAcquire(1, 60000), "load_config() still busy after a minute");
-    QCOMPARE(result->value().device_name, QStringLiteral("first"));
+    const std::optional<StoredSettings> settings = load_within(60000);
+    QVERIFY2(settings, "load_config() still busy after a minute");
+    QCOMPARE(settings->device_name, QStringLiteral("first"));
 }
 
 void TestConfig::missingFileGivesDefaults()
@@ -189,6 +207,15 @@ void TestConfig::unreadableFileGivesDefaults()
 {
     QVERIFY(QDir().mkdir(CONFIG_FILE)); // a folder of that name cannot be read as a file
     QCOMPARE(load_config().device_name, QStringLiteral("Skywatcher Alt-Az"));
+}
+
+// Opening a FIFO for reading waits for a writer that never comes.
+void TestConfig::fifoGivesDefaultsWithoutBlocking()
+{
+    QCOMPARE(::mkfifo(CONFIG_FILE, 0600), 0);
+    const std::optional<StoredSettings> settings = load_within(10000);
+    QVERIFY2(settings, "load_config() blocked on a FIFO");
+    QCOMPARE(settings->device_name, QStringLiteral("Skywatcher Alt-Az"));
 }
 
 void TestConfig::writesExactForm_data()
@@ -262,6 +289,55 @@ void TestConfig::reportsUnwritableFile()
     QVERIFY(QDir().mkdir(CONFIG_FILE));
     QVERIFY(!save_config(QStringLiteral("new"), QString()));
     QVERIFY(QFileInfo(CONFIG_FILE).isDir());
+}
+
+namespace {
+
+// Files may grow to only `bytes` while it lives; writing past that fails with EFBIG as a full
+// disk fails with ENOSPC, and is not a signal.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The new content fits the buffer, so the failure shows only when it is flushed.
+void TestConfig::fullDiskKeepsOldFile()
+{
+    const QByteArray old =
+        "[Settings]\ndevice_name = old\nexternal_mouse_path = /dev/input/event1\n\n";
+    writeFile(old);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        saved = save_config(QStringLiteral("new"), QStringLiteral("/dev/input/event2"));
+    }
+    QVERIFY(!saved);
+    QCOMPARE(readFile(), old);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <thread>
+
+// A mount on the far side of a pseudo-terminal, for Debian's LX200-family INDI drivers: it
+// answers the handshake and the queries they send at connect and while polling, and keeps every
+// command it is sent, so a test can read the serial line as the mount saw it.
+class FakeSerialMount final
+{
+public:
+    // productName answers ":GVP#", which some drivers use to tell mounts apart
+    // (OnStep wants "On-Step").
+    explicit FakeSerialMount(QByteArray productName = "Autostar");
+    ~FakeSerialMount();
+    FakeSerialMount(const FakeSerialMount &) = delete;
+    FakeSerialMount &operator=(const FakeSerialMount &) = delete;
+
+    // Empty on success, otherwise why the pseudo-terminal could not be opened.
+    QString start();
+    // The path a driver opens as its serial port (/dev/pts/N).
+    QString portPath() const { return m_path; }
+
+    // Every command received so far, in order, with its terminator (":Mw#"); the handshake byte
+    // shows as "ACK".
+    QStringList commands() const;
+    // The same without the periodic position and status queries, so motion reads plainly.
+    QStringList commandsWithoutPolls() const;
+    // Polls (bounded) until command has been received; true when it was.
+    bool waitForCommand(const QString &command, int timeoutMs = 5000) const;
+
+private:
+    void _serve(int stop_fd);
+    void _handle(const QByteArray &command);
+    void _reply(const QByteArray &answer);
+
+    QByteArray m_product;
+    QHash<QByteArray, QByteArray> m_answers;
+    QString m_path;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_stop = -1;
+    std::thread m_thread;
+    mutable QMutex m_mutex;
+    QStringList m_commands;
+};

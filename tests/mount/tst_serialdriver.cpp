@@ -1,0 +1,101 @@
+#include "fakeserialmount.h"
+#include "indiserverfixture.h"
+#include "ulvasmountproxy.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// Real LX200-family drivers from indi-bin, each on a fake mount behind a pseudo-terminal: what
+// the proxy sends must arrive on the mount's serial line as the driver's own commands.
+class TestSerialDriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void motionReachesSerialLine_data();
+    void motionReachesSerialLine();
+    void discoveryReadsDriverRates_data();
+    void discoveryReadsDriverRates();
+
+private:
+    struct Rig
+    {
+        explicit Rig(QByteArray product) : mount(std::move(product)) {}
+        FakeSerialMount mount;
+        std::unique_ptr<IndiServerFixture> server;
+    };
+    static void addDrivers();
+    static std::unique_ptr<Rig> startRig();
+};
+
+void TestSerialDriver::addDrivers()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("product");
+    QTest::newRow("LX200 generic, no tracking switch")
+        << "indi_lx200generic"
+        << "Standard LX200" << QByteArray("Autostar");
+    QTest::newRow("OnStep, with tracking switch") << "indi_lx200_OnStep"
+                                                  << "LX200 OnStep" << QByteArray("On-Step");
+}
+
+std::unique_ptr<TestSerialDriver::Rig> TestSerialDriver::startRig()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, device);
+    QFETCH(QByteArray, product);
+    auto rig = std::make_unique<Rig>(product);
+    QString error = rig->mount.start();
+    if (error.isEmpty()) {
+        rig->server = std::make_unique<IndiServerFixture>(device, driver, rig->mount.portPath());
+        error = rig->server->start();
+    }
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return error.isEmpty() ? std::move(rig) : nullptr;
+}
+
+void TestSerialDriver::motionReachesSerialLine_data()
+{
+    addDrivers();
+}
+
+void TestSerialDriver::motionReachesSerialLine()
+{
+    const std::unique_ptr<Rig> rig = startRig();
+    QVERIFY(rig);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
+    proxy.device_name = rig->server->deviceName();
+    proxy.move_west();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
+    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                 QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
+    proxy.stop();
+    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qw#")));
+    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+                                 QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
+}
+
+void TestSerialDriver::discoveryReadsDriverRates_data()
+{
+    addDrivers();
+}
+
+void TestSerialDriver::discoveryReadsDriverRates()
+{
+    const std::unique_ptr<Rig> rig = startRig();
+    QVERIFY(rig);
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
+    proxy.device_name = rig->server->deviceName();
+    proxy.fetch_slew_rates();
+    const QMap<QString, QString> rates = rig->server->property("TELESCOPE_SLEW_RATE");
+    QStringList names = proxy.slew_rate_names;
+    names.sort();
+    QCOMPARE(names, QStringList(rates.keys()));
+    QCOMPARE(rates.value(proxy.slew_rate_names.at(proxy.current_rate_idx)), QStringLiteral("On"));
+}
+
+QTEST_GUILESS_MAIN(TestSerialDriver)
+#include "tst_serialdriver.moc"
