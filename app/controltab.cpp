@@ -103,15 +103,22 @@ QWidget *ControlTab::_status_group()
               "lbl_tracking");
     lbl_tracking->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_tracking);
-    layout->addWidget(new QLabel(tr("Sebesség (Slew Rate):")));
+    // Caption and rate on one row: the mount's own lines need the room below.
+    auto *rate_row = new QHBoxLayout;
+    rate_row->addWidget(new QLabel(tr("Sebesség (Slew Rate):")));
     lbl_slew_name = named(styled_label(QStringLiteral("\u2014"),
                                        QStringLiteral("font-weight: bold; color: #89b4fa;")),
                           "lbl_slew_name");
-    layout->addWidget(lbl_slew_name);
+    rate_row->addWidget(lbl_slew_name, 1);
+    layout->addLayout(rate_row);
     // Its text and colour come from the window's link status.
     lbl_link = named(plain_label(), "lbl_link");
     lbl_link->setWordWrap(true);
     layout->addWidget(lbl_link);
+    // What the mount itself reports; text and colour come from the window's mount view.
+    lbl_mount = named(plain_label(), "lbl_mount");
+    lbl_mount->setWordWrap(true);
+    layout->addWidget(lbl_mount);
     return group;
 }
 

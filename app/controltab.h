@@ -26,6 +26,7 @@ public:
     QLabel *lbl_tracking = nullptr;
     QLabel *lbl_slew_name = nullptr;
     QLabel *lbl_link = nullptr;
+    QLabel *lbl_mount = nullptr;
 
 private:
     QWidget *_server_group(const QString &device_name);

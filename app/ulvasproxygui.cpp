@@ -8,6 +8,7 @@
 #include "isroot.h"
 #include "linkstatus.h"
 #include "maintabwidget.h"
+#include "mountview.h"
 #include "mouseaccess.h"
 #include "mousecapturethread.h"
 #include "mousedetectthread.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <limits>
 
 namespace {
@@ -48,6 +50,8 @@ UlvasProxyGUI::UlvasProxyGUI(QWidget *parent) : QMainWindow(parent)
     mouse_identity = DeviceIdentity::from_text(settings.external_mouse_id);
     init_ui(settings.device_name);
     _show_startup_notice();
+    // Once the window is shown: the watch must not hold up its first look.
+    QTimer::singleShot(0, this, &UlvasProxyGUI::watch_mount);
 }
 
 UlvasProxyGUI::~UlvasProxyGUI()
@@ -81,6 +85,13 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     lbl_slew_name = control->lbl_slew_name;
     lbl_link = control->lbl_link;
     m_link = std::make_unique<LinkStatus>(lbl_link);
+    lbl_mount = control->lbl_mount;
+    m_mount_view = new MountView(lbl_mount, this);
+    connect(m_mount_view, &MountView::tracking_reported, this, &UlvasProxyGUI::_show_tracking);
+    connect(m_mount_view, &MountView::slew_rate_reported, this,
+            &UlvasProxyGUI::_show_reported_rate);
+    for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
+        connect(field, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_mount);
     btn_detect_mouse = control->btn_detect_mouse;
     btn_toggle = control->btn_toggle;
 
@@ -138,6 +149,21 @@ void UlvasProxyGUI::update_slew_rate(const QString &label)
 
 void UlvasProxyGUI::update_tracking(bool state)
 {
+    // What the mount cannot do is not shown as done.
+    if (m_mount_view->tracking_missing()) {
+        lbl_tracking->setText(tr("Követés (Tracking): NINCS A MECHANIKÁN"));
+        lbl_tracking->setStyleSheet(
+            QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
+        return;
+    }
+    _show_tracking(state);
+}
+
+void UlvasProxyGUI::_show_tracking(bool state)
+{
+    // Between control runs the proxy follows the mount, so the next toggle starts from its state.
+    if (!control_running())
+        proxy->tracking_active = state;
     if (state) {
         lbl_tracking->setText(tr("Követés (Tracking): BEKAPCSOLVA"));
         lbl_tracking->setStyleSheet(
@@ -147,6 +173,23 @@ void UlvasProxyGUI::update_tracking(bool state)
         lbl_tracking->setStyleSheet(
             QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
     }
+}
+
+void UlvasProxyGUI::_show_reported_rate(int index, const QString &label)
+{
+    lbl_slew_name->setText(label);
+    // Between control runs the next wheel step goes on from the mount's rate.
+    if (!control_running() && proxy->slew_rate_names == m_mount_view->report().rate_names)
+        proxy->current_rate_idx = index;
+}
+
+void UlvasProxyGUI::watch_mount()
+{
+    const std::optional<qint64> port = _parse_port(txt_port->text());
+    const QString device = txt_device_name->text().trimmed();
+    if (!port || device.isEmpty())
+        return m_mount_view->stop_watching();
+    m_mount_view->watch(txt_host->text().trimmed(), *port, device);
 }
 
 void UlvasProxyGUI::update_link(bool ok, const QString &detail)
@@ -208,7 +251,9 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     proxy->indi_port = *port;
-    show_discovery(_discover_slew_rates());
+    show_discovery(_take_watched_rates() ? RateDiscovery{} : _discover_slew_rates());
+    // A new target is watched from now on; not earlier, so as not to burden the discovery.
+    watch_mount();
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(proxy->tracking_active);
@@ -273,6 +318,22 @@ std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)
                                                 : std::numeric_limits<qint64>::max();
 }
 
+bool UlvasProxyGUI::_take_watched_rates()
+{
+    const MountReport &report = m_mount_view->report();
+    if (!m_mount_view->watches(proxy->indi_host, proxy->indi_port, proxy->device_name) ||
+        !report.holds_definitions())
+        return false;
+    proxy->slew_rate_names = report.rate_names;
+    proxy->slew_rates = report.rate_labels;
+    proxy->current_rate_idx = report.rate_index >= 0
+                                  ? report.rate_index
+                                  : qMin(proxy->current_rate_idx, report.rate_names.size() - 1);
+    if (report.tracking)
+        proxy->tracking_active = *report.tracking;
+    return true;
+}
+
 RateDiscovery UlvasProxyGUI::_discover_slew_rates()
 {
     // The window cannot answer while the query runs (up to about five seconds).
@@ -290,6 +351,16 @@ void UlvasProxyGUI::_start_capture_worker()
             &UlvasProxyGUI::on_mouse_relocated);
     connect(mouse_thread, &MouseCaptureThread::direction_changed, this,
             &UlvasProxyGUI::update_direction);
+    // Every signal of the worker follows a command of ours, which the mount may answer.
+    connect(mouse_thread, &MouseCaptureThread::direction_changed, m_mount_view,
+            [this](const QString &text) {
+                m_mount_view->note_command(
+                    text == QCoreApplication::translate("MouseCaptureThread", "ÁLL (Stop)"));
+            });
+    connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, m_mount_view,
+            [this] { m_mount_view->note_command(false); });
+    connect(mouse_thread, &MouseCaptureThread::tracking_changed, m_mount_view,
+            [this] { m_mount_view->note_command(false); });
     connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, this,
             &UlvasProxyGUI::update_slew_rate);
     connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,
@@ -320,6 +391,7 @@ void UlvasProxyGUI::keyPressEvent(QKeyEvent *event)
 
 void UlvasProxyGUI::closeEvent(QCloseEvent *event)
 {
+    m_mount_view->stop_watching();
     // The worker uses the proxy, which dies with the window: it must have ended first. Past the
     // usual wait it is inside a mount command, which its network timeouts bound.
     if (control_running() && !mouse_thread->stop_thread())

@@ -8,6 +8,7 @@
 #include <optional>
 
 class LinkStatus;
+class MountView;
 class MouseCaptureThread;
 class MouseDetectThread;
 class UlvasMountProxy;
@@ -42,6 +43,7 @@ public:
     QLabel *lbl_tracking = nullptr;
     QLabel *lbl_slew_name = nullptr;
     QLabel *lbl_link = nullptr;
+    QLabel *lbl_mount = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;
 
@@ -57,6 +59,8 @@ public slots:
     void update_slew_rate(const QString &label);
     void update_tracking(bool state);
     void update_link(bool ok, const QString &detail);
+    // Watches the target in the fields, once they hold one.
+    void watch_mount();
     void toggle_proxy();
     void show_error(const QString &message);
     void start_mouse_detection();
@@ -86,6 +90,11 @@ private:
     void _restore_detect_button();
     void _retire_worker(QThread *worker);
     QString _server_text() const;
+    // Starts control from what the watch holds; false when it holds too little.
+    bool _take_watched_rates();
+    void _show_tracking(bool state);
+    void _show_reported_rate(int index, const QString &label);
 
     std::unique_ptr<LinkStatus> m_link;
+    MountView *m_mount_view = nullptr;
 };

@@ -103,6 +103,76 @@
     </message>
 </context>
 <context>
+    <name>MountStatusText</name>
+    <message>
+        <source>Figyelés: csatlakozás a szerverhez…</source>
+        <translation>Watch: connecting to the server…</translation>
+    </message>
+    <message>
+        <source>Figyelés: nincs kapcsolat a szerverrel, újra %1 mp múlva</source>
+        <translation>Watch: no connection to the server, retrying in %1 s</translation>
+    </message>
+    <message>
+        <source>Figyelés: a(z) &apos;%1&apos; eszköz nincs a szerveren</source>
+        <translation>Watch: device &apos;%1&apos; is not on the server</translation>
+    </message>
+    <message>
+        <source>Figyelés: szerver csatlakozva</source>
+        <translation>Watch: server connected</translation>
+    </message>
+    <message>
+        <source>Figyelés: az eszköz meghajtója nincs csatlakoztatva</source>
+        <translation>Watch: the device&apos;s driver is not connected</translation>
+    </message>
+    <message>
+        <source>Figyelés: az eszköznek nincs kézi mozgatása</source>
+        <translation>Watch: the device has no manual motion</translation>
+    </message>
+    <message>
+        <source>Mechanika: —</source>
+        <translation>Mount: —</translation>
+    </message>
+    <message>
+        <source>PARKOLVA</source>
+        <translation>PARKED</translation>
+    </message>
+    <message>
+        <source>É-D</source>
+        <translation>N-S</translation>
+    </message>
+    <message>
+        <source>K-NY</source>
+        <translation>E-W</translation>
+    </message>
+    <message>
+        <source>MOZOG (%1)</source>
+        <translation>MOVING (%1)</translation>
+    </message>
+    <message>
+        <source>ÁLL</source>
+        <translation>STOPPED</translation>
+    </message>
+    <message>
+        <source>Mechanika: %1</source>
+        <translation>Mount: %1</translation>
+    </message>
+    <message>
+        <source>PARKOL…</source>
+        <translation>PARKING…</translation>
+    </message>
+    <message>
+        <source>MOZOG (ráállás)</source>
+        <translation>MOVING (slew)</translation>
+    </message>
+</context>
+<context>
+    <name>MountView</name>
+    <message>
+        <source>A mechanika a STOP után is mozog!</source>
+        <translation>The mount is still moving after the STOP!</translation>
+    </message>
+</context>
+<context>
     <name>MouseCaptureThread</name>
     <message>
         <source>Nincs jogosultság az egér kezelésére!
@@ -331,6 +401,10 @@ Check that the working folder is writable.</translation>
     <message>
         <source>Nem érkezett kattintás. Próbáld újra!</source>
         <translation>No click arrived. Try again!</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): NINCS A MECHANIKÁN</source>
+        <translation>Tracking: NOT ON THIS MOUNT</translation>
     </message>
 </context>
 </TS>

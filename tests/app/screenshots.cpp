@@ -3,6 +3,7 @@
 // screenshot-control-en.png and screenshot-about-en.png. Run it with QT_QPA_PLATFORM=offscreen.
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
+#include "mountview.h"
 #include "uitranslation.h"
 #include "ulvasproxygui.h"
 #include "workingdirectory.h"
@@ -26,6 +27,24 @@ bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// The mount's line as the simulator reports it while it moves west, not whatever server this
+// machine happens to run.
+void show_sample_mount(UlvasProxyGUI &window)
+{
+    auto *view = window.findChild<MountView *>();
+    view->stop_watching();
+    MountReport report;
+    report.link = MountReport::Link::Connected;
+    report.settled = true;
+    report.device_known = true;
+    report.driver_connected = true;
+    report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
+    report.west_east = MountReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")};
+    report.ra_hours = 5.5919;
+    report.dec_degrees = 22.0145;
+    view->take_report(report);
 }
 
 } // namespace
@@ -53,6 +72,7 @@ int main(int argc, char *argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
+    show_sample_mount(window);
     const bool saved =
         save_tab(window, 0, output.filePath(QStringLiteral("screenshot-control") + suffix)) &&
         save_tab(window, 1, output.filePath(QStringLiteral("screenshot-about") + suffix));

@@ -231,6 +231,8 @@ private slots:
         m_window->txt_port->setText(QString::number(listener.serverPort()));
         m_window->toggle_proxy();
         server.join();
+        // The window's watch connects next; this blocking listener must not take it.
+        listener.close();
         QCOMPARE(shape_seen.load(), int(Qt::WaitCursor));
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("2x (Centering)"));

@@ -2,6 +2,7 @@
 #include "abouttab.h"
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
+#include "mountview.h"
 #include "mousecapturethread.h"
 #include "uitranslation.h"
 #include "ulvasmountproxy.h"
@@ -206,9 +207,11 @@ private slots:
             "    QVBoxLayout",
             "      label \"Irány: ÁLL (Stop)\" #lbl_direction",
             "      label \"Követés (Tracking): KIKAPCSOLVA\" #lbl_tracking",
-            "      label \"Sebesség (Slew Rate):\"",
-            "      label \"\u2014\" #lbl_slew_name",
+            "      QHBoxLayout",
+            "        label \"Sebesség (Slew Rate):\"",
+            "        label \"\u2014\" #lbl_slew_name",
             "      label \"Kapcsolat: —\" #lbl_link",
+            "      label \"Figyelés: csatlakozás a szerverhez…\" #lbl_mount",
             "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
             "Fel/Észak\"",
         };
@@ -489,9 +492,11 @@ private slots:
             "    QVBoxLayout",
             "      label \"Direction: HALTED (Stop)\" #lbl_direction",
             "      label \"Tracking: OFF\" #lbl_tracking",
-            "      label \"Slew Rate:\"",
-            "      label \"\u2014\" #lbl_slew_name",
+            "      QHBoxLayout",
+            "        label \"Slew Rate:\"",
+            "        label \"\u2014\" #lbl_slew_name",
             "      label \"Link: —\" #lbl_link",
+            "      label \"Watch: connecting to the server…\" #lbl_mount",
             "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
         };
         QCOMPARE(lines, expected);
@@ -510,7 +515,8 @@ private slots:
         for (const bool english : {false, true}) {
             const char *language = english ? "English" : "Hungarian";
             for (const char *state : {"start", "chosen mouse", "running", "mouse gone", "detecting",
-                                      "server unreachable", "no answer from the device"})
+                                      "server unreachable", "no answer from the device",
+                                      "mount refuses", "mount moving", "mount away"})
                 QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
         }
     }
@@ -543,6 +549,8 @@ private slots:
             m_window->update_direction(MouseCaptureThread::stop_undelivered_text());
         } else if (state == "no answer from the device") {
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
+        } else if (state.startsWith(QLatin1String("mount"))) {
+            show_mount_report(state);
         } else if (state == "detecting") {
             m_window->btn_detect_mouse->setText(QCoreApplication::translate(
                 "UlvasProxyGUI", "Kattints a kívánt egérrel... (15 mp)"));
@@ -559,6 +567,34 @@ private slots:
     }
 
 private:
+    // The mount's longest reports: a driver's refusal, both axes moving with coordinates, a
+    // device with a long name that the server does not have, and the tracking it lacks.
+    void show_mount_report(const QString &state)
+    {
+        auto *view = m_window->findChild<MountView *>();
+        view->stop_watching();
+        MountReport report;
+        report.link = MountReport::Link::Connected;
+        report.settled = true;
+        report.device_known = state != "mount away";
+        report.driver_connected = true;
+        report.north_south = MountReport::Axis{"MOTION_SOUTH", "Busy"};
+        report.west_east = MountReport::Axis{"MOTION_EAST", "Busy"};
+        report.ra_hours = 23.999;
+        report.dec_degrees = -89.99;
+        view->note_command(false);
+        if (state == "mount refuses") {
+            report.refusal = QStringLiteral(
+                "[WARNING] Please unpark the mount before issuing any motion/sync commands.");
+            report.refusal_count = 1;
+        }
+        m_window->txt_device_name->setText(QStringLiteral("Telescope Simulator Alt-Az"));
+        view->watch(QStringLiteral("127.0.0.1"), 1, m_window->txt_device_name->text());
+        view->stop_watching();
+        view->take_report(report);
+        m_window->update_tracking(true);
+    }
+
     // Reopens the window with the English translation installed, as main does for English.
     void use_english()
     {

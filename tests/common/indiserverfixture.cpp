@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <utility>
 
 namespace {
@@ -73,7 +74,8 @@ QString IndiServerFixture::start()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
-    m_port = free_port();
+    if (m_port == 0)
+        m_port = free_port();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Serial drivers pick their kind of mount from their own name; only the simulator is renamed.
     if (m_serial_port.isEmpty())
@@ -112,29 +114,34 @@ QString IndiServerFixture::_connect()
             QThread::msleep(50);
         }
         // Only the given port: searching others would find nothing and take long.
-        _set(QStringLiteral("DEVICE_AUTO_SEARCH.INDI_ENABLED=Off;INDI_DISABLED=On"));
-        _set(QStringLiteral("DEVICE_PORT.PORT=") + m_serial_port);
+        setProperty(QStringLiteral("DEVICE_AUTO_SEARCH.INDI_ENABLED=Off;INDI_DISABLED=On"));
+        setProperty(QStringLiteral("DEVICE_PORT.PORT=") + m_serial_port);
     }
     while (property(m_ready_property).isEmpty() ||
            property(QStringLiteral("CONNECTION")).value(QStringLiteral("CONNECT")) != "On") {
         if (timer.elapsed() > START_TIMEOUT_MS)
             return QStringLiteral("%1 did not connect").arg(m_device);
-        _set(QStringLiteral("CONNECTION.CONNECT=On"));
+        setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
         QThread::msleep(100);
     }
     return {};
 }
 
-void IndiServerFixture::_set(const QString &assignment) const
+void IndiServerFixture::pause()
 {
-    run_tool(QStringLiteral("indi_setprop"), {QStringLiteral("-p"), QString::number(m_port),
-                                              m_device + QLatin1Char('.') + assignment});
+    ::kill(pid_t(m_server.processId()), SIGSTOP);
+}
+
+void IndiServerFixture::resume()
+{
+    ::kill(pid_t(m_server.processId()), SIGCONT);
 }
 
 void IndiServerFixture::stop()
 {
     if (m_server.state() == QProcess::NotRunning)
         return;
+    resume();
     m_server.terminate();
     if (!m_server.waitForFinished(5000)) {
         m_server.kill();
@@ -174,6 +181,12 @@ QByteArray IndiServerFixture::_definition(const QString &name) const
             answer += socket.readAll();
     }
     return answer;
+}
+
+void IndiServerFixture::setProperty(const QString &assignment) const
+{
+    run_tool(QStringLiteral("indi_setprop"), {QStringLiteral("-p"), QString::number(m_port),
+                                              m_device + QLatin1Char('.') + assignment});
 }
 
 bool IndiServerFixture::waitFor(const QString &property, const QString &element,

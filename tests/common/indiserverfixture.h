@@ -18,9 +18,13 @@ public:
                       QString readyProperty = QStringLiteral("TELESCOPE_SLEW_RATE"));
     ~IndiServerFixture();
 
-    // Empty on success, otherwise why the server could not be brought up.
+    // Empty on success, otherwise why the server could not be brought up. Started again after
+    // stop(), it listens on the same port.
     QString start();
     void stop();
+    // Stops the server process in its tracks (SIGSTOP), and lets it go on: a stalled server.
+    void pause();
+    void resume();
     quint16 port() const { return m_port; }
     QString deviceName() const { return m_device; }
 
@@ -28,6 +32,8 @@ public:
     QMap<QString, QString> property(const QString &name) const;
     // The state the server reports for property ("Idle", "Ok", "Busy", "Alert"), or empty.
     QString propertyState(const QString &name) const;
+    // Sets one element as another client would: "PROPERTY.ELEMENT=value", with indi_setprop.
+    void setProperty(const QString &assignment) const;
     // Polls (bounded) until ELEMENT of property has the value.
     bool waitFor(const QString &property, const QString &element, const QString &value,
                  int timeoutMs = 5000) const;
@@ -36,7 +42,6 @@ private:
     // The server's answer to a query for one property, up to the end of its definition.
     QByteArray _definition(const QString &name) const;
     QString _connect();
-    void _set(const QString &assignment) const;
 
     QString m_device;
     QString m_driver = QStringLiteral("indi_simulator_telescope");

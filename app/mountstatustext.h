@@ -1,0 +1,23 @@
+#pragma once
+
+#include "mountreport.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+// The window's lines about what the mount reports: how the watch is linked, and the mount's own
+// state (moving or not, parked, where it points).
+class MountStatusText final
+{
+    Q_DECLARE_TR_FUNCTIONS(MountStatusText)
+
+public:
+    // Empty when the mount's state line says everything.
+    static QString link_line(const MountReport &report, const QString &device);
+    static QString state_line(const MountReport &report);
+    // hh:mm:ss and ±dd°mm′ss″, rounded to the second.
+    static QString right_ascension(double hours);
+    static QString declination(double degrees);
+    // Whether the link line is a problem (shown red) rather than news.
+    static bool link_trouble(const MountReport &report);
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the mount reports, as the watch last heard it: only what the window shows.
+struct MountReport
+{
+    enum class Link {
+        Connecting, // no connection to the server yet
+        Connected,  // connected to the server
+        Lost,       // the connection broke or was refused; trying again
+    };
+
+    // One motion axis: the switch that is On (empty: none) and the vector's state.
+    struct Axis
+    {
+        QString on;
+        QString state;
+        // An axis moves, or the mount slews to a target or its park position.
+        bool moving() const;
+        bool operator==(const Axis &other) const { return on == other.on && state == other.state; }
+    };
+
+    Link link = Link::Connecting;
+    QString link_error;    // why the last connection failed or broke
+    int retry_seconds = 0; // pause before the next attempt while Lost
+    bool settled = false;  // no new definition for a while: what is missing is missing
+    bool device_known = false;
+    std::optional<bool> driver_connected; // CONNECTION, when defined
+    std::optional<Axis> north_south;      // TELESCOPE_MOTION_NS, when defined
+    std::optional<Axis> west_east;        // TELESCOPE_MOTION_WE, when defined
+    std::optional<bool> parked;           // TELESCOPE_PARK, when defined
+    bool parking = false;                 // parked, but still on its way (Busy)
+    bool slewing = false;                 // EQUATORIAL_EOD_COORD Busy: a slew to a target
+    std::optional<double> ra_hours;       // EQUATORIAL_EOD_COORD
+    std::optional<double> dec_degrees;
+    std::optional<bool> tracking; // TELESCOPE_TRACK_STATE, when defined
+    QStringList rate_names;       // TELESCOPE_SLEW_RATE, capped like the discovery
+    QStringList rate_labels;
+    int rate_index = -1; // the rate that is On, -1 when none
+    // The device's last warning, error or refusal, and a count that tells a new one from a repeat.
+    QString refusal;
+    quint64 refusal_count = 0;
+
+    bool has_motion() const { return north_south.has_value() || west_east.has_value(); }
+    // An axis moves, or the mount slews to a target or its park position.
+    bool moving() const;
+    // The definitions are complete enough to start control from them.
+    bool holds_definitions() const;
+    bool operator==(const MountReport &other) const;
+    bool operator!=(const MountReport &other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(MountReport)

@@ -1,0 +1,208 @@
+#include "mountstate.h"
+
+#include "slewratedefinition.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace {
+
+const QString CONNECTION = QStringLiteral("CONNECTION");
+const QString MOTION_NS = QStringLiteral("TELESCOPE_MOTION_NS");
+const QString MOTION_WE = QStringLiteral("TELESCOPE_MOTION_WE");
+const QString PARK = QStringLiteral("TELESCOPE_PARK");
+const QString COORDINATES = QStringLiteral("EQUATORIAL_EOD_COORD");
+const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
+const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
+
+bool is_on(const QString &text)
+{
+    return text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+// INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s".
+std::optional<double> read_number(const QString &text)
+{
+    static const QRegularExpression separator(QStringLiteral("[: ]"));
+    const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 3)
+        return std::nullopt;
+    double value = 0, scale = 1;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const double number = part.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        value += std::abs(number) / scale;
+        scale *= 60;
+    }
+    return parts.first().startsWith(QLatin1Char('-')) ? -value : value;
+}
+
+void apply_switch(std::optional<bool> &field, const QHash<QString, QString> &elements,
+                  const QString &on_element, const QString &off_element)
+{
+    if (elements.contains(on_element))
+        field = is_on(elements.value(on_element));
+    else if (elements.contains(off_element))
+        field = !is_on(elements.value(off_element));
+}
+
+void apply_axis(std::optional<MountReport::Axis> &axis, const QHash<QString, QString> &elements,
+                const QString &state)
+{
+    MountReport::Axis next = axis.value_or(MountReport::Axis{});
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (is_on(it.value()))
+            next.on = it.key();
+        else if (next.on == it.key())
+            next.on.clear();
+    }
+    if (!state.isEmpty())
+        next.state = state;
+    axis = next;
+}
+
+} // namespace
+
+QSet<QString> MountState::properties()
+{
+    return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE};
+}
+
+MountState::Vector MountState::read_vector(const QByteArray &message)
+{
+    Vector vector;
+    QXmlStreamReader xml(message);
+    if (!xml.readNextStartElement())
+        return vector;
+    vector.tag = xml.name().toString();
+    const QXmlStreamAttributes attributes = xml.attributes();
+    vector.name = attributes.value(QLatin1String("name")).toString();
+    vector.state = attributes.value(QLatin1String("state")).toString();
+    vector.message = attributes.value(QLatin1String("message")).toString();
+    while (xml.readNextStartElement()) {
+        const QString name = xml.attributes().value(QLatin1String("name")).toString();
+        vector.elements.insert(name,
+                               xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+    }
+    return vector;
+}
+
+bool MountState::apply(const QByteArray &message)
+{
+    const Vector vector = read_vector(message);
+    if (vector.tag == QLatin1String("message")) {
+        if (vector.message.contains(QLatin1String("[WARNING]")) ||
+            vector.message.contains(QLatin1String("[ERROR]")))
+            note_refusal(vector.message);
+        return false;
+    }
+    if (vector.tag == QLatin1String("delProperty")) {
+        delete_property(vector.name);
+        return false;
+    }
+    report.device_known = true;
+    apply_vector(vector, message);
+    return vector.tag.startsWith(QLatin1String("def"));
+}
+
+void MountState::apply_vector(const Vector &vector, const QByteArray &message)
+{
+    if (vector.state == QLatin1String("Alert"))
+        note_refusal(vector.message.isEmpty() ? vector.name : vector.message);
+    const QHash<QString, QString> &elements = vector.elements;
+    if (vector.name == CONNECTION)
+        apply_switch(report.driver_connected, elements, QStringLiteral("CONNECT"),
+                     QStringLiteral("DISCONNECT"));
+    else if (vector.name == MOTION_NS)
+        apply_axis(report.north_south, elements, vector.state);
+    else if (vector.name == MOTION_WE)
+        apply_axis(report.west_east, elements, vector.state);
+    else if (vector.name == PARK)
+        apply_park(vector);
+    else if (vector.name == TRACK_STATE)
+        apply_switch(report.tracking, elements, QStringLiteral("TRACK_ON"),
+                     QStringLiteral("TRACK_OFF"));
+    else if (vector.name == SLEW_RATE)
+        apply_slew_rates(vector, message);
+    else if (vector.name == COORDINATES) {
+        if (!vector.state.isEmpty())
+            report.slewing = vector.state == QLatin1String("Busy");
+        if (elements.contains(QStringLiteral("RA")))
+            report.ra_hours = read_number(elements.value(QStringLiteral("RA")));
+        if (elements.contains(QStringLiteral("DEC")))
+            report.dec_degrees = read_number(elements.value(QStringLiteral("DEC")));
+    }
+}
+
+void MountState::apply_park(const Vector &vector)
+{
+    apply_switch(report.parked, vector.elements, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
+    if (!vector.state.isEmpty())
+        report.parking = report.parked == true && vector.state == QLatin1String("Busy");
+}
+
+// A definition brings the list, capped as the discovery caps it; an update only moves the On.
+void MountState::apply_slew_rates(const Vector &vector, const QByteArray &message)
+{
+    if (vector.tag.startsWith(QLatin1String("def"))) {
+        QString error;
+        const SlewRateDefinition definition = SlewRateDefinition::parse(message, error);
+        report.rate_names = definition.names;
+        report.rate_labels = definition.labels;
+        report.rate_index = definition.on_index.value_or(-1);
+        return;
+    }
+    for (auto it = vector.elements.cbegin(); it != vector.elements.cend(); ++it) {
+        const int index = report.rate_names.indexOf(it.key());
+        if (index >= 0 && is_on(it.value()))
+            report.rate_index = index;
+    }
+}
+
+void MountState::delete_property(const QString &name)
+{
+    if (name.isEmpty()) {
+        forget_device();
+        return;
+    }
+    if (name == CONNECTION)
+        report.driver_connected.reset();
+    else if (name == MOTION_NS)
+        report.north_south.reset();
+    else if (name == MOTION_WE)
+        report.west_east.reset();
+    else if (name == PARK) {
+        report.parked.reset();
+        report.parking = false;
+    } else if (name == TRACK_STATE)
+        report.tracking.reset();
+    else if (name == COORDINATES) {
+        report.slewing = false;
+        report.ra_hours.reset();
+        report.dec_degrees.reset();
+    } else if (name == SLEW_RATE) {
+        report.rate_names.clear();
+        report.rate_labels.clear();
+        report.rate_index = -1;
+    }
+}
+
+void MountState::forget_device()
+{
+    MountReport fresh;
+    fresh.link = report.link;
+    fresh.link_error = report.link_error;
+    fresh.retry_seconds = report.retry_seconds;
+    fresh.refusal = report.refusal;
+    fresh.refusal_count = report.refusal_count;
+    report = fresh;
+}
+
+void MountState::note_refusal(const QString &text)
+{
+    report.refusal = text.left(MAX_REFUSAL_LENGTH);
+    ++report.refusal_count;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mountreport.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+// Reads the device's messages, one at a time, into the report the window shows.
+class MountState final
+{
+public:
+    static constexpr int MAX_REFUSAL_LENGTH = 512;
+
+    // The properties whose messages are worth keeping.
+    static QSet<QString> properties();
+
+    // Returns whether the message defined a property.
+    bool apply(const QByteArray &message);
+    // Forgets the device: nothing is known of it on a new connection.
+    void forget_device();
+
+    MountReport report;
+
+private:
+    struct Vector
+    {
+        QString tag;
+        QString name;
+        QString state;
+        QString message;
+        QHash<QString, QString> elements; // name -> text, trimmed
+    };
+
+    static Vector read_vector(const QByteArray &message);
+    void apply_vector(const Vector &vector, const QByteArray &message);
+    void apply_park(const Vector &vector);
+    void apply_slew_rates(const Vector &vector, const QByteArray &message);
+    void delete_property(const QString &name);
+    void note_refusal(const QString &text);
+};

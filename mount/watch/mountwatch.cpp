@@ -1,0 +1,127 @@
+#include "mountwatch.h"
+
+#include "indistreamframer.h"
+#include "mountstate.h"
+#include "serveraddress.h"
+#include "xmlattribute.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <arpa/inet.h>
+#include <utility>
+
+MountWatch::MountWatch(QString host, qint64 port, QString device, QObject *parent)
+    : QThread(parent), m_host(std::move(host)), m_port(port), m_device(std::move(device))
+{
+    qRegisterMetaType<MountReport>();
+}
+
+MountWatch::~MountWatch()
+{
+    stop();
+    wait();
+}
+
+void MountWatch::run()
+{
+    MountState state;
+    int retry_ms = FIRST_RETRY_MS;
+    while (!stopping()) {
+        if (watch_once(state))
+            retry_ms = FIRST_RETRY_MS;
+        if (stopping())
+            break;
+        state.forget_device();
+        state.report.link = MountReport::Link::Lost;
+        state.report.retry_seconds = retry_ms / 1000;
+        publish(state.report);
+        pause(retry_ms);
+        retry_ms = qMin(retry_ms * 2, LAST_RETRY_MS);
+    }
+}
+
+bool MountWatch::watch_once(MountState &state)
+{
+    QTcpSocket socket;
+    // Never more than one chunk waits in Qt's buffer; the framer bounds the rest.
+    socket.setReadBufferSize(READ_CHUNK);
+    if (!connect_socket(socket, state))
+        return false;
+    const QString device = quote_xml_attribute(m_device);
+    socket.write(QStringLiteral("<getProperties version=\"1.7\" device=%1/>\n"
+                                "<enableBLOB device=%1>Never</enableBLOB>\n")
+                     .arg(device)
+                     .toUtf8());
+    state.report.link = MountReport::Link::Connected;
+    state.report.link_error.clear();
+    state.report.retry_seconds = 0;
+    publish(state.report);
+    read_stream(socket, state);
+    socket.abort();
+    return true;
+}
+
+bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
+{
+    ServerAddress address;
+    const QString error = address.resolve(m_host, m_port);
+    if (!error.isEmpty()) {
+        state.report.link_error = error;
+        return false;
+    }
+    socket.connectToHost(QHostAddress(ntohl(address.address().sin_addr.s_addr)), quint16(m_port));
+    QElapsedTimer timer;
+    timer.start();
+    while (!stopping() && timer.elapsed() < CONNECT_TIMEOUT_MS) {
+        if (socket.waitForConnected(WAIT_SLICE_MS))
+            return true;
+        if (socket.state() == QAbstractSocket::UnconnectedState)
+            break;
+    }
+    state.report.link_error = socket.state() == QAbstractSocket::UnconnectedState
+                                  ? socket.errorString()
+                                  : QStringLiteral("connection timed out");
+    return false;
+}
+
+void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
+{
+    IndiStreamFramer framer(m_device, MountState::properties());
+    QElapsedTimer since_definition;
+    since_definition.start();
+    while (!stopping() &&
+           (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0)) {
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(WAIT_SLICE_MS)) {
+            QList<QByteArray> messages;
+            const QString error = framer.feed(socket.read(READ_CHUNK), messages);
+            for (const QByteArray &message : qAsConst(messages))
+                if (state.apply(message))
+                    since_definition.restart();
+            if (!error.isEmpty()) {
+                state.report.link_error = error;
+                return;
+            }
+        }
+        state.report.settled = since_definition.elapsed() >= SETTLE_MS;
+        publish(state.report);
+    }
+    state.report.link_error = socket.errorString();
+}
+
+void MountWatch::pause(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!stopping() && timer.elapsed() < ms)
+        msleep(WAIT_SLICE_MS);
+}
+
+void MountWatch::publish(const MountReport &report)
+{
+    if (m_published_once && report == m_published)
+        return;
+    m_published = report;
+    m_published_once = true;
+    emit report_changed(report);
+}

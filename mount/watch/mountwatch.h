@@ -1,0 +1,58 @@
+#pragma once
+
+#include "mountreport.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class MountState;
+class QTcpSocket;
+
+// Stays connected to the INDI server and watches one device, beside the one-shot commands: it
+// asks only for that device, never for BLOBs, and never sends a command. While the server is
+// away it tries again after a pause that doubles from 1 s to 30 s. The window hears of it only
+// through report_changed, a queued signal carrying plain values. Stops within a wait slice (a
+// name lookup within its own limit) once told to.
+class MountWatch final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MountWatch)
+
+public:
+    static constexpr int FIRST_RETRY_MS = 1000;
+    static constexpr int LAST_RETRY_MS = 30000;
+    static constexpr int CONNECT_TIMEOUT_MS = 2000;
+    static constexpr int WAIT_SLICE_MS = 250;
+    // Definitions still missing this long after the last one are not coming.
+    static constexpr int SETTLE_MS = 1500;
+    static constexpr qint64 READ_CHUNK = 64 * 1024;
+
+    MountWatch(QString host, qint64 port, QString device, QObject *parent = nullptr);
+    ~MountWatch() override;
+
+    void stop() { m_running = false; }
+    // Told to stop, by stop() or by an interruption request.
+    bool stopping() const { return !m_running || isInterruptionRequested(); }
+
+signals:
+    void report_changed(const MountReport &report);
+
+protected:
+    void run() override;
+
+private:
+    // One connection, from connect to loss; returns whether it was established.
+    bool watch_once(MountState &state);
+    bool connect_socket(QTcpSocket &socket, MountState &state);
+    void read_stream(QTcpSocket &socket, MountState &state);
+    void pause(int ms);
+    void publish(const MountReport &report);
+
+    const QString m_host;
+    const qint64 m_port;
+    const QString m_device;
+    std::atomic<bool> m_running{true};
+    MountReport m_published;
+    bool m_published_once = false;
+};

@@ -1,0 +1,197 @@
+// The window's lines from the mount's own reports, against the real indiserver and telescope
+// simulator, with another client (indi_setprop) changing the mount.
+#include "evdevlibrary.h"
+#include "indiserverfixture.h"
+#include "mountview.h"
+#include "ulvasmountproxy.h"
+#include "ulvasproxygui.h"
+#include "windowtest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+const QString GONE_MOUSE = QStringLiteral("/dev/input/event99");
+const QString RED = QStringLiteral("#f38ba8");
+
+// Waits, with the event loop running, until the label's text fits.
+bool wait_for_text(QLabel *label, const std::function<bool(const QString &)> &fits,
+                   int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!fits(label->text())) {
+        if (timer.elapsed() > timeoutMs) {
+            qWarning("last text: %s", qPrintable(label->text()));
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+bool starts_with(QLabel *label, const QString &start, int timeoutMs = 20000)
+{
+    return wait_for_text(
+        label, [&](const QString &text) { return text.startsWith(start); }, timeoutMs);
+}
+
+} // namespace
+
+class MountViewTest final : public WindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        EVDEV_AVAILABLE = EvdevLibrary::load();
+        const QString error = m_server.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init()
+    {
+        open_window(m_server.deviceName());
+        m_window->txt_port->setText(QString::number(m_server.port()));
+        emit m_window->txt_port->editingFinished();
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
+        m_view = m_window->findChild<MountView *>();
+        QVERIFY(wait_for_definitions());
+    }
+
+    void cleanup() { close_window(); }
+
+    void testChangesByAnotherClientReachTheLabels_data()
+    {
+        QTest::addColumn<QString>("assignment");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tracking on") << "TELESCOPE_TRACK_STATE.TRACK_ON=On"
+                                     << "lbl_tracking"
+                                     << "Követés (Tracking): BEKAPCSOLVA";
+        QTest::newRow("tracking off") << "TELESCOPE_TRACK_STATE.TRACK_OFF=On"
+                                      << "lbl_tracking"
+                                      << "Követés (Tracking): KIKAPCSOLVA";
+        QTest::newRow("slew rate") << "TELESCOPE_SLEW_RATE.4x=On"
+                                   << "lbl_slew_name"
+                                   << "Max";
+        QTest::newRow("moving west") << "TELESCOPE_MOTION_WE.MOTION_WEST=On"
+                                     << "lbl_mount"
+                                     << "Mechanika: MOZOG (K-NY)";
+        QTest::newRow("stopped") << "TELESCOPE_MOTION_WE.MOTION_WEST=Off"
+                                 << "lbl_mount"
+                                 << "Mechanika: ÁLL";
+        QTest::newRow("parked") << "TELESCOPE_PARK.PARK=On"
+                                << "lbl_mount"
+                                << "Mechanika: PARKOLVA";
+        QTest::newRow("unparked") << "TELESCOPE_PARK.UNPARK=On"
+                                  << "lbl_mount"
+                                  << "Mechanika: ÁLL";
+    }
+
+    void testChangesByAnotherClientReachTheLabels()
+    {
+        QFETCH(QString, assignment);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        m_server.setProperty(assignment);
+        QVERIFY(starts_with(m_window->findChild<QLabel *>(label), text, 60000));
+    }
+
+    // Between control runs the next wheel step goes on from the mount's own rate.
+    void testProxyFollowsTheMountsRate()
+    {
+        m_window->proxy->slew_rate_names = m_view->report().rate_names;
+        m_server.setProperty(QStringLiteral("TELESCOPE_SLEW_RATE.2x=On"));
+        QVERIFY(starts_with(m_window->lbl_slew_name, QStringLiteral("Centering")));
+        QCOMPARE(m_window->proxy->current_rate_idx, 1);
+    }
+
+    // The simulator refuses motion while parked, with a warning: the window shows it, in red.
+    void testRefusalOfOurCommandShowsInRed()
+    {
+        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
+        m_window->proxy->indi_port = m_server.port();
+        m_window->proxy->move_west();
+        m_view->note_command(false);
+        const bool refused =
+            starts_with(m_window->lbl_mount, QStringLiteral("[WARNING] Please unpark"));
+        const QString style = m_window->lbl_mount->styleSheet();
+        m_view->note_command(false);
+        const bool cleared =
+            starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"));
+        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        QVERIFY(refused);
+        QVERIFY2(style.contains(RED), qPrintable(style));
+        QVERIFY(cleared);
+    }
+
+    // Our stop went through, yet the mount still reports motion a few seconds later.
+    void testMotionAfterOurStopShowsInRed()
+    {
+        m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG")));
+        m_view->note_command(true);
+        const bool warned =
+            starts_with(m_window->lbl_mount, QStringLiteral("A mechanika a STOP után is mozog!"));
+        m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
+        QVERIFY(warned);
+    }
+
+    // A stalled server would make the one-shot discovery fall back to the standard rates; the
+    // watch already holds the simulator's own.
+    void testControlStartsFromTheWatch()
+    {
+        m_window->mouse_path = GONE_MOUSE;
+        m_server.pause();
+        m_window->toggle_proxy();
+        m_server.resume();
+        QCOMPARE(m_window->proxy->slew_rate_names, QStringList({"1x", "2x", "3x", "4x"}));
+        QCOMPARE(m_window->lbl_slew_name->text(),
+                 m_view->report().rate_labels.value(m_view->report().rate_index));
+        QCOMPARE(m_window->lbl_link->text(),
+                 QStringLiteral("Kapcsolat: OK – Slew Rate-ek a mechanikától"));
+        QVERIFY(m_answerer->waitForBoxes(1));
+    }
+
+    void testDriverNotConnectedShowsInRed()
+    {
+        m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        const bool shown =
+            starts_with(m_window->lbl_mount,
+                        QStringLiteral("Figyelés: az eszköz meghajtója nincs csatlakoztatva"));
+        m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+        QVERIFY(shown);
+        QVERIFY(wait_for_definitions());
+    }
+
+    void testUnknownDeviceShowsInRed()
+    {
+        m_window->txt_device_name->setText(QStringLiteral("Nobody"));
+        emit m_window->txt_device_name->editingFinished();
+        QVERIFY(starts_with(m_window->lbl_mount,
+                            QStringLiteral("Figyelés: a(z) 'Nobody' eszköz nincs a szerveren")));
+        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
+    }
+
+private:
+    bool wait_for_definitions()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_view->report().holds_definitions() && timer.elapsed() < 20000)
+            QTest::qWait(20);
+        return m_view->report().holds_definitions();
+    }
+
+    IndiServerFixture m_server;
+    MountView *m_view = nullptr;
+};
+
+QTEST_MAIN(MountViewTest)
+#include "tst_mountview.moc"

@@ -1,0 +1,28 @@
+#include "reportrecorder.h"
+
+#include "mountwatch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+ReportRecorder::ReportRecorder(MountWatch &watch)
+{
+    connect(&watch, &MountWatch::report_changed, this, [this](const MountReport &report) {
+        m_last = report;
+        ++m_count;
+    });
+}
+
+bool ReportRecorder::waitFor(const std::function<bool(const MountReport &)> &fits, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!fits(m_last)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}

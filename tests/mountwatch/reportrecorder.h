@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mountreport.h"
+
+#include <QObject>
+#include <functional>
+
+class MountWatch;
+
+// Keeps the last report a watch sent, and waits (bounded) for one that fits.
+class ReportRecorder final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReportRecorder(MountWatch &watch);
+
+    const MountReport &last() const { return m_last; }
+    int count() const { return m_count; }
+    bool waitFor(const std::function<bool(const MountReport &)> &fits, int timeoutMs = 10000);
+
+private:
+    MountReport m_last;
+    int m_count = 0;
+};

@@ -1,0 +1,143 @@
+#include "indiserverfixture.h"
+#include "mountwatch.h"
+#include "reportrecorder.h"
+
+#include <QtTest>
+#include <memory>
+
+using Check = std::function<bool(const MountReport &)>;
+Q_DECLARE_METATYPE(Check)
+
+// Against the real indiserver and telescope simulator: what the mount reports reaches the window,
+// also when another client changes it.
+class TestMountWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void holdsTheDefinitionsOnceSettled();
+    void seesChangesByAnotherClient_data();
+    void seesChangesByAnotherClient();
+    void seesTheDriverDisconnected();
+    void tellsDeviceNotOnServer();
+    void reconnectsWhenServerReturns();
+
+private:
+    IndiServerFixture m_server;
+    std::unique_ptr<MountWatch> m_watch;
+    std::unique_ptr<ReportRecorder> m_reports;
+};
+
+void TestMountWatch::initTestCase()
+{
+    const QString error = m_server.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestMountWatch::init()
+{
+    m_watch = std::make_unique<MountWatch>(QStringLiteral("127.0.0.1"), m_server.port(),
+                                           m_server.deviceName());
+    m_reports = std::make_unique<ReportRecorder>(*m_watch);
+    m_watch->start();
+    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }));
+}
+
+void TestMountWatch::cleanup()
+{
+    m_reports.reset();
+    m_watch.reset();
+}
+
+void TestMountWatch::holdsTheDefinitionsOnceSettled()
+{
+    const MountReport &report = m_reports->last();
+    QCOMPARE(report.link, MountReport::Link::Connected);
+    QVERIFY(report.device_known);
+    QCOMPARE(report.driver_connected, std::optional<bool>(true));
+    QVERIFY(report.north_south && report.west_east);
+    QCOMPARE(report.rate_names, (QStringList{"1x", "2x", "3x", "4x"}));
+    QCOMPARE(report.rate_labels, (QStringList{"Guide", "Centering", "Find", "Max"}));
+    QCOMPARE(report.rate_names.value(report.rate_index),
+             m_server.property(QStringLiteral("TELESCOPE_SLEW_RATE")).key(QStringLiteral("On")));
+    QVERIFY(report.tracking.has_value());
+    QVERIFY(report.parked.has_value());
+    QVERIFY(report.ra_hours && report.dec_degrees);
+}
+
+void TestMountWatch::seesChangesByAnotherClient_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<Check>("check");
+
+    QTest::newRow("tracking switched on")
+        << QStringList{"TELESCOPE_TRACK_STATE.TRACK_ON=On"}
+        << Check([](const MountReport &r) { return r.tracking == true; });
+    QTest::newRow("tracking switched off")
+        << QStringList{"TELESCOPE_TRACK_STATE.TRACK_OFF=On"}
+        << Check([](const MountReport &r) { return r.tracking == false; });
+    QTest::newRow("slew rate set to Max")
+        << QStringList{"TELESCOPE_SLEW_RATE.4x=On"}
+        << Check([](const MountReport &r) { return r.rate_index == 3; });
+    QTest::newRow("slew rate set to Guide")
+        << QStringList{"TELESCOPE_SLEW_RATE.1x=On"}
+        << Check([](const MountReport &r) { return r.rate_index == 0; });
+    QTest::newRow("moving west") << QStringList{"TELESCOPE_MOTION_WE.MOTION_WEST=On"}
+                                 << Check([](const MountReport &r) {
+                                        return r.moving() &&
+                                               r.west_east->on == QLatin1String("MOTION_WEST");
+                                    });
+    QTest::newRow("stopped") << QStringList{"TELESCOPE_MOTION_WE.MOTION_WEST=Off"}
+                             << Check([](const MountReport &r) { return !r.moving(); });
+    QTest::newRow("parked") << QStringList{"TELESCOPE_PARK.PARK=On"}
+                            << Check([](const MountReport &r) { return r.parked == true; });
+    QTest::newRow("unparked") << QStringList{"TELESCOPE_PARK.UNPARK=On"}
+                              << Check([](const MountReport &r) { return r.parked == false; });
+}
+
+void TestMountWatch::seesChangesByAnotherClient()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(Check, check);
+    for (const QString &assignment : qAsConst(assignments))
+        m_server.setProperty(assignment);
+    QVERIFY(m_reports->waitFor(check, 30000));
+}
+
+void TestMountWatch::seesTheDriverDisconnected()
+{
+    m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+    const bool seen = m_reports->waitFor([](const MountReport &r) {
+        return r.device_known && r.driver_connected == false && !r.has_motion();
+    });
+    m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+    QVERIFY(seen);
+    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }));
+}
+
+void TestMountWatch::tellsDeviceNotOnServer()
+{
+    MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY(reports.waitFor([](const MountReport &r) {
+        return r.link == MountReport::Link::Connected && r.settled && !r.device_known;
+    }));
+}
+
+void TestMountWatch::reconnectsWhenServerReturns()
+{
+    m_server.stop();
+    QVERIFY(m_reports->waitFor([](const MountReport &r) {
+        return r.link == MountReport::Link::Lost && r.retry_seconds >= 1 && !r.device_known;
+    }));
+    const QString error = m_server.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+}
+
+QTEST_GUILESS_MAIN(TestMountWatch)
+#include "tst_mountwatch.moc"

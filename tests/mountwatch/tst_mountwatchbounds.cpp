@@ -1,0 +1,111 @@
+#include "blackholeserver.h"
+#include "fakeindiserver.h"
+#include "mountwatch.h"
+#include "reportrecorder.h"
+
+#include <QtTest>
+#include <fstream>
+#include <string>
+
+// Servers a real one never is: endless, oversized or stalled. The watch stays bounded, and
+// lets go at once when told to.
+class TestMountWatchBounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endlessDefinitionsKeepMemoryBounded();
+    void hugeMessageDropsConnection();
+    void stopsAtOnce_data();
+    void stopsAtOnce();
+};
+
+namespace {
+
+const QString DEVICE = QStringLiteral("Scope");
+
+long resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+QByteArray definitions(int count)
+{
+    QByteArray xml;
+    for (int i = 0; i < count; ++i)
+        xml += "<defNumberVector device=\"Scope\" name=\"P" + QByteArray::number(i) +
+               "\" state=\"Idle\" perm=\"ro\"><defNumber name=\"N\" format=\"%g\" min=\"0\" "
+               "max=\"1\" step=\"0\">1</defNumber></defNumberVector>\n"
+               "<setSwitchVector device=\"Scope\" name=\"TELESCOPE_MOTION_WE\" state=\"Busy\">"
+               "<oneSwitch name=\"W" +
+               QByteArray::number(i) +
+               "\">On</oneSwitch>"
+               "</setSwitchVector>\n";
+    return xml;
+}
+
+} // namespace
+
+void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
+{
+    FakeIndiServer server({FakeIndiServer::flood(definitions(200))});
+    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY(reports.waitFor([&](const MountReport &) { return server.bytesFlooded() > 4 << 20; }));
+    const long before = resident_kib();
+    QVERIFY(reports.waitFor([&](const MountReport &) { return server.bytesFlooded() > 64 << 20; },
+                            60000));
+    QVERIFY2(resident_kib() - before < 16 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(resident_kib() - before)));
+    QCOMPARE(reports.last().link, MountReport::Link::Connected);
+    QVERIFY(reports.last().west_east.has_value());
+}
+
+void TestMountWatchBounds::hugeMessageDropsConnection()
+{
+    FakeIndiServer server({FakeIndiServer::send("<defTextVector device=\"Scope\" name=\"T\">"
+                                                "<defText name=\"a\">"),
+                           FakeIndiServer::flood(QByteArray(64 * 1024, 'a'))});
+    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY(reports.waitFor([](const MountReport &r) {
+        return r.link == MountReport::Link::Lost && r.link_error.contains(QLatin1String("longer"));
+    }));
+    QVERIFY(server.bytesFlooded() < 8 << 20);
+}
+
+void TestMountWatchBounds::stopsAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("server that never reads nor answers") << 0;
+    QTest::newRow("server whose accept queue is full") << 1;
+    QTest::newRow("pause before reconnecting") << 2;
+}
+
+void TestMountWatchBounds::stopsAtOnce()
+{
+    QFETCH(int, kind);
+    FakeIndiServer silent({}, false);
+    BlackHoleServer black_hole;
+    const quint16 port = kind == 0 ? silent.port() : kind == 1 ? black_hole.port() : quint16(1);
+    QVERIFY(port != 0);
+    auto watch = std::make_unique<MountWatch>(QStringLiteral("127.0.0.1"), port, DEVICE);
+    ReportRecorder reports(*watch);
+    watch->start();
+    QTest::qWait(500);
+    if (kind == 2)
+        QCOMPARE(reports.last().link, MountReport::Link::Lost);
+    QElapsedTimer timer;
+    timer.start();
+    watch.reset();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestMountWatchBounds)
+#include "tst_mountwatchbounds.moc"
