@@ -29,8 +29,8 @@ bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
     return true;
 }
 
-// The mount's line as the simulator reports it while it moves west, not whatever server this
-// machine happens to run.
+// The mount as the simulator reports it, standing and tracking at its third rate, not whatever
+// server this machine happens to run.
 void show_sample_mount(UlvasProxyGUI &window)
 {
     auto *view = window.findChild<MountView *>();
@@ -41,7 +41,14 @@ void show_sample_mount(UlvasProxyGUI &window)
     report.device_known = true;
     report.driver_connected = true;
     report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
-    report.west_east = MountReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")};
+    report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+    report.parked = false;
+    report.tracking = true;
+    report.rate_names = {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x"),
+                         QStringLiteral("4x")};
+    report.rate_labels = {QStringLiteral("Guide"), QStringLiteral("Centering"),
+                          QStringLiteral("Find"), QStringLiteral("Max")};
+    report.rate_index = 2;
     report.ra_hours = 5.5919;
     report.dec_degrees = 22.0145;
     view->take_report(report);
