@@ -27,17 +27,14 @@ class VmMountReportsTest final : public WindowTest
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(EvdevLibrary::load());
-        EVDEV_AVAILABLE = true;
-    }
-
+    // Control running on the real mouse, from the watch of a fresh simulator.
     void init()
     {
         m_server = std::make_unique<IndiServerFixture>();
         const QString failure = m_server->start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        EVDEV_AVAILABLE = EvdevLibrary::load();
+        QVERIFY(EVDEV_AVAILABLE);
         QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
         open_window(m_server->deviceName(), m_mouse.devnode());
         m_window->txt_port->setText(QString::number(m_server->port()));
