@@ -87,7 +87,8 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     m_link = std::make_unique<LinkStatus>(lbl_link);
     lbl_mount = control->lbl_mount;
     m_mount_view = new MountView(lbl_mount, this);
-    connect(m_mount_view, &MountView::tracking_reported, this, &UlvasProxyGUI::_show_tracking);
+    connect(m_mount_view, &MountView::tracking_reported, this,
+            &UlvasProxyGUI::_follow_reported_tracking);
     connect(m_mount_view, &MountView::slew_rate_reported, this,
             &UlvasProxyGUI::_show_reported_rate);
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
@@ -159,11 +160,19 @@ void UlvasProxyGUI::update_tracking(bool state)
     _show_tracking(state);
 }
 
+void UlvasProxyGUI::_follow_reported_tracking(bool state)
+{
+    // The next toggle starts from the mount's state. While control runs the worker owns the
+    // proxy and takes the report before its next toggle.
+    if (control_running())
+        proxy->reported.report_tracking(state);
+    else
+        proxy->tracking_active = state;
+    _show_tracking(state);
+}
+
 void UlvasProxyGUI::_show_tracking(bool state)
 {
-    // Between control runs the proxy follows the mount, so the next toggle starts from its state.
-    if (!control_running())
-        proxy->tracking_active = state;
     if (state) {
         lbl_tracking->setText(tr("Követés (Tracking): BEKAPCSOLVA"));
         lbl_tracking->setStyleSheet(
@@ -178,8 +187,13 @@ void UlvasProxyGUI::_show_tracking(bool state)
 void UlvasProxyGUI::_show_reported_rate(int index, const QString &label)
 {
     lbl_slew_name->setText(label);
-    // Between control runs the next wheel step goes on from the mount's rate.
-    if (!control_running() && proxy->slew_rate_names == m_mount_view->report().rate_names)
+    // The next wheel step goes on from the mount's rate, when it is one of our list. While control
+    // runs the worker owns the proxy and takes the report before its next step.
+    if (proxy->slew_rate_names != m_mount_view->report().rate_names)
+        return;
+    if (control_running())
+        proxy->reported.report_rate(index);
+    else
         proxy->current_rate_idx = index;
 }
 
@@ -346,6 +360,8 @@ RateDiscovery UlvasProxyGUI::_discover_slew_rates()
 void UlvasProxyGUI::_start_capture_worker()
 {
     _retire_worker(mouse_thread);
+    // What an earlier run left untaken may belong to another rate list.
+    proxy->reported.clear();
     mouse_thread = new MouseCaptureThread(*proxy, mouse_path, mouse_identity, this);
     connect(mouse_thread, &MouseCaptureThread::device_relocated, this,
             &UlvasProxyGUI::on_mouse_relocated);

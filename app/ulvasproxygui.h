@@ -92,6 +92,7 @@ private:
     QString _server_text() const;
     // Starts control from what the watch holds; false when it holds too little.
     bool _take_watched_rates();
+    void _follow_reported_tracking(bool state);
     void _show_tracking(bool state);
     void _show_reported_rate(int index, const QString &label);
 

@@ -288,7 +288,7 @@ void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)
 {
     if (code == BTN_MIDDLE) {
         if (value == 1)
-            emit tracking_changed(proxy.toggle_tracking());
+            _toggle_tracking();
         return;
     }
     if (code != BTN_LEFT && code != BTN_RIGHT)
@@ -314,9 +314,18 @@ void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)
 void MouseCaptureThread::_handle_wheel(qint32 value)
 {
     const int step = value > 0 ? 1 : -1;
+    // Steps on from the mount's rate, also when another program changed it.
+    proxy.follow_reports();
     const std::optional<QString> label = proxy.set_slew_rate(proxy.current_rate_idx + step);
     if (label)
         emit slew_rate_changed(*label);
+}
+
+void MouseCaptureThread::_toggle_tracking()
+{
+    // Toggles what the mount has, also when another program changed it.
+    proxy.follow_reports();
+    emit tracking_changed(proxy.toggle_tracking());
 }
 
 void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), const QString &text)

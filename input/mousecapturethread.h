@@ -88,6 +88,7 @@ private:
     void _report_failure(int error);
     void _handle_button(quint16 code, qint32 value, double now);
     void _handle_wheel(qint32 value);
+    void _toggle_tracking();
     void _move(void (UlvasMountProxy::*move)(), const QString &text);
     void _stop();
     void _report_link(const QString &error);

@@ -205,6 +205,15 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
     return slew_rates.value(current_rate_idx);
 }
 
+void UlvasMountProxy::follow_reports()
+{
+    const std::optional<int> index = reported.take_rate();
+    if (index && *index < slew_rate_names.size())
+        current_rate_idx = *index;
+    if (const std::optional<bool> on = reported.take_tracking())
+        tracking_active = *on;
+}
+
 RateDiscovery UlvasMountProxy::fetch_slew_rates(double time_limit)
 {
     // Each start of control looks the name up afresh; the commands then reuse the address.

@@ -2,6 +2,7 @@
 
 #include "motionguard.h"
 #include "ratediscovery.h"
+#include "reportedmountstate.h"
 #include "serveraddress.h"
 #include "stopretrier.h"
 #include "switchstate.h"
@@ -31,6 +32,8 @@ public:
     // What our commands have set moving, and the stops still to be delivered.
     MotionGuard motion;
     StopRetrier stop_retrier{motion};
+    // What the mount reported while another thread sends our commands.
+    ReportedMountState reported;
 
     // Device name escaped and quoted as an XML attribute value.
     QString _dev() const;
@@ -45,6 +48,9 @@ public:
     void stop();
     bool toggle_tracking();
     std::optional<QString> set_slew_rate(int index);
+    // The mount's rate and tracking state reported since the last call replace what our own
+    // commands set. On the thread that sends.
+    void follow_reports();
     // Also reads the mount's tracking state, when the server defines it.
     RateDiscovery fetch_slew_rates(double time_limit = 3.0);
 

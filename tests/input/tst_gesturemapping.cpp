@@ -54,6 +54,13 @@ class GestureMappingTest final : public QObject
 private slots:
     void mapsEvents_data();
     void mapsEvents();
+    // What the mount reported since our last command counts over our own picture, once.
+    void followsTheMountsReports_data();
+    void followsTheMountsReports();
+
+private:
+    // Drives a fresh worker on proxy through events; checks the row's messages and signals.
+    void _checkMapping(MessageSink &sink, UlvasMountProxy &proxy, const Sequence &events);
 };
 
 void GestureMappingTest::mapsEvents_data()
@@ -136,10 +143,6 @@ void GestureMappingTest::mapsEvents()
 {
     QFETCH(Sequence, events);
     QFETCH(int, rate_index);
-    QFETCH(expected::Messages, messages);
-    QFETCH(QStringList, directions);
-    QFETCH(QStringList, rates);
-    QFETCH(QList<bool>, tracking);
 
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
@@ -148,6 +151,69 @@ void GestureMappingTest::mapsEvents()
         proxy.slew_rates = expected::RATE_LABELS;
         proxy.current_rate_idx = rate_index;
     }
+    _checkMapping(sink, proxy, events);
+}
+
+void GestureMappingTest::followsTheMountsReports_data()
+{
+    QTest::addColumn<int>("reported_rate");     // -1: none
+    QTest::addColumn<int>("reported_tracking"); // -1: none, 0 off, 1 on
+    QTest::addColumn<Sequence>("events");
+    QTest::addColumn<expected::Messages>("messages");
+    QTest::addColumn<QStringList>("directions");
+    QTest::addColumn<QStringList>("rates");
+    QTest::addColumn<QList<bool>>("tracking");
+
+    using namespace expected;
+    // Our own rate is 2 and our own tracking off in every row.
+    QTest::newRow("the wheel steps on from the reported rate")
+        << 0 << -1 << Sequence{wheel(1.0, 1)} << rate(1) << QStringList{}
+        << QStringList{"Centering"} << QList<bool>{};
+    QTest::newRow("a report counts once, then our own step does")
+        << 0 << -1 << Sequence{wheel(1.0, 1), wheel(1.1, 1)} << rate(1) + rate(2) << QStringList{}
+        << QStringList{"Centering", "Find"} << QList<bool>{};
+    QTest::newRow("a rate beyond our list is ignored")
+        << 4 << -1 << Sequence{wheel(1.0, -1)} << rate(1) << QStringList{}
+        << QStringList{"Centering"} << QList<bool>{};
+    QTest::newRow("the click turns reported tracking off")
+        << -1 << 1 << Sequence{key(1.0, BTN_MIDDLE, 1)} << tracking(false) << QStringList{}
+        << QStringList{} << QList<bool>{false};
+    QTest::newRow("a tracking report counts once, then our own toggle does")
+        << -1 << 1 << Sequence{key(1.0, BTN_MIDDLE, 1), key(1.2, BTN_MIDDLE, 1)}
+        << tracking(false) + tracking(true) << QStringList{} << QStringList{}
+        << QList<bool>{false, true};
+    QTest::newRow("reports wait for the wheel: buttons leave them")
+        << 0 << -1 << Sequence{key(1.0, BTN_LEFT, 1), key(1.1, BTN_LEFT, 0), wheel(1.5, 1)}
+        << west() + stop() + rate(1) << QStringList{"NYUGAT / BALRA", "ÁLL (Stop)"}
+        << QStringList{"Centering"} << QList<bool>{};
+}
+
+void GestureMappingTest::followsTheMountsReports()
+{
+    QFETCH(int, reported_rate);
+    QFETCH(int, reported_tracking);
+    QFETCH(Sequence, events);
+
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    proxy.slew_rate_names = expected::RATE_NAMES;
+    proxy.slew_rates = expected::RATE_LABELS;
+    proxy.current_rate_idx = 2;
+    if (reported_rate >= 0)
+        proxy.reported.report_rate(reported_rate);
+    if (reported_tracking >= 0)
+        proxy.reported.report_tracking(reported_tracking == 1);
+    _checkMapping(sink, proxy, events);
+}
+
+void GestureMappingTest::_checkMapping(MessageSink &sink, UlvasMountProxy &proxy,
+                                       const Sequence &events)
+{
+    QFETCH(expected::Messages, messages);
+    QFETCH(QStringList, directions);
+    QFETCH(QStringList, rates);
+    QFETCH(QList<bool>, tracking);
+
     MouseCaptureThread worker(proxy, QStringLiteral("/dev/input/event-unused"));
     double now = 0;
     worker.clock = [&now] { return now; };
