@@ -5,11 +5,49 @@
 #include "serveraddress.h"
 #include "xmlattribute.h"
 
+#include "crashsignalstack.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
+
+namespace {
+
+std::atomic<bool> process_exiting{false};
+std::atomic<int> running_watches{0};
+
+// exit() (which Qt calls when the display goes away) destroys Qt's statics while a watch may
+// still use them: the watches leave first, within a wait slice.
+void stop_watches_at_exit()
+{
+    process_exiting = true;
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * MountWatch::WAIT_SLICE_MS);
+    while (running_watches.load() > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Registered once the watch has made its first connection attempt, after the statics that
+// attempt creates, so that it runs before they are destroyed.
+void stop_watches_before_statics()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(stop_watches_at_exit); });
+}
+
+struct RunningWatch
+{
+    RunningWatch() { ++running_watches; }
+    ~RunningWatch() { --running_watches; }
+};
+
+} // namespace
 
 MountWatch::MountWatch(QString host, qint64 port, QString device, QObject *parent)
     : QThread(parent), m_host(std::move(host)), m_port(port), m_device(std::move(device))
@@ -23,8 +61,15 @@ MountWatch::~MountWatch()
     wait();
 }
 
+bool MountWatch::stopping() const
+{
+    return !m_running || process_exiting.load() || isInterruptionRequested();
+}
+
 void MountWatch::run()
 {
+    const CrashSignalStack crash_stack;
+    const RunningWatch running;
     MountState state;
     int retry_ms = FIRST_RETRY_MS;
     while (!stopping()) {
@@ -71,6 +116,7 @@ bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
         return false;
     }
     socket.connectToHost(QHostAddress(ntohl(address.address().sin_addr.s_addr)), quint16(m_port));
+    stop_watches_before_statics();
     QElapsedTimer timer;
     timer.start();
     while (!stopping() && timer.elapsed() < CONNECT_TIMEOUT_MS) {
@@ -119,7 +165,7 @@ void MountWatch::pause(int ms)
 
 void MountWatch::publish(const MountReport &report)
 {
-    if (m_published_once && report == m_published)
+    if (process_exiting.load() || (m_published_once && report == m_published))
         return;
     m_published = report;
     m_published_once = true;

@@ -32,8 +32,8 @@ public:
     ~MountWatch() override;
 
     void stop() { m_running = false; }
-    // Told to stop, by stop() or by an interruption request.
-    bool stopping() const { return !m_running || isInterruptionRequested(); }
+    // Told to stop, by stop() or by an interruption request, or the process is exiting.
+    bool stopping() const;
 
 signals:
     void report_changed(const MountReport &report);
