@@ -73,6 +73,9 @@ void MountView::note_command(bool stop_delivered)
     m_since_command.start();
     m_alarm.clear();
     m_alarm_timer.stop();
+    if (m_since_early_refusal.isValid() && m_since_early_refusal.elapsed() <= EARLY_ANSWER_MS)
+        _show_alarm(m_early_refusal);
+    m_since_early_refusal.invalidate();
     if (stop_delivered)
         m_stop_timer.start();
     else
@@ -85,8 +88,14 @@ void MountView::take_report(const MountReport &report)
     const MountReport before = m_report;
     m_report = report;
     const bool answer = m_since_command.isValid() && m_since_command.elapsed() <= ANSWER_MS;
-    if (report.refusal_count != before.refusal_count && answer)
-        _show_alarm(report.refusal);
+    if (report.refusal_count != before.refusal_count) {
+        if (answer) {
+            _show_alarm(report.refusal);
+        } else {
+            m_early_refusal = report.refusal;
+            m_since_early_refusal.start();
+        }
+    }
     if (report.tracking && report.tracking != before.tracking)
         emit tracking_reported(*report.tracking);
     if (report.rate_index >= 0 &&

@@ -25,6 +25,9 @@ public:
     static constexpr int REFUSAL_SHOWN_MS = 10000;
     // Still moving this long after our stop went through: the mount did not stop.
     static constexpr int STOP_CHECK_MS = 3000;
+    // The note of our command comes from the capture worker, the refusal from the watch: a
+    // refusal this long before the note may still be its answer.
+    static constexpr int EARLY_ANSWER_MS = 1000;
 
     explicit MountView(QLabel *label, QObject *parent = nullptr);
     ~MountView() override;
@@ -58,6 +61,8 @@ private:
     QString m_device;
     MountReport m_report;
     QElapsedTimer m_since_command;
+    QString m_early_refusal; // a refusal that came while no command of ours was in view
+    QElapsedTimer m_since_early_refusal;
     QString m_alarm; // a refusal or a stop not followed, shown red for a while
     QTimer m_alarm_timer;
     QTimer m_stop_timer;

@@ -44,10 +44,10 @@ void show_sample_mount(UlvasProxyGUI &window)
     report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
     report.parked = false;
     report.tracking = true;
-    report.rate_names = {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x"),
-                         QStringLiteral("4x")};
-    report.rate_labels = {QStringLiteral("Guide"), QStringLiteral("Centering"),
-                          QStringLiteral("Find"), QStringLiteral("Max")};
+    report.rate_names = QStringList{QStringLiteral("1x"), QStringLiteral("2x"),
+                                    QStringLiteral("3x"), QStringLiteral("4x")};
+    report.rate_labels = QStringList{QStringLiteral("Guide"), QStringLiteral("Centering"),
+                                     QStringLiteral("Find"), QStringLiteral("Max")};
     report.rate_index = 2;
     report.ra_hours = 5.5919;
     report.dec_degrees = 22.0145;

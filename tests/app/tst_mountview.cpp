@@ -131,6 +131,22 @@ private slots:
         QVERIFY(cleared);
     }
 
+    // The watch's report of a refusal and the worker's note of the command it answers travel
+    // on two threads: the refusal may come first, and must still be shown.
+    void testRefusalBeforeTheNoteOfItsCommandShows()
+    {
+        MountReport refused = m_view->report();
+        refused.refusal = QStringLiteral("[WARNING] Please unpark the mount first.");
+        ++refused.refusal_count;
+        QTest::qWait(MountView::ANSWER_MS + 100); // no command of ours in view
+        m_view->take_report(refused);
+        m_view->note_command(false);
+        QCOMPARE(m_window->lbl_mount->text(), refused.refusal);
+        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
+        m_view->note_command(false);
+        QVERIFY(m_window->lbl_mount->text() != refused.refusal);
+    }
+
     // Our stop went through, yet the mount still reports motion a few seconds later.
     void testMotionAfterOurStopShowsInRed()
     {
