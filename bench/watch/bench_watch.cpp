@@ -1,13 +1,15 @@
 // The watch against the live simulator: how soon a change of the mount reaches the window's
-// thread, how soon the mount reports an axis Off after our stop, and what the watch costs in CPU
-// while the simulator streams its coordinates.
-//   bench_watch [idle seconds, default 60]
+// thread, how soon the mount reports an axis Off after our stop (on loopback, and on a lossy
+// loopback link when netem is at hand), and what the watch costs in CPU while the simulator
+// streams its coordinates. The lossy link needs root and sch_netem: run it in the VM,
+//   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
 #include "mountwatch.h"
 #include "ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,43 @@ double cpu_seconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+bool tc(const QString &arguments)
+{
+    return QProcess::execute(QStringLiteral("tc"), arguments.split(QLatin1Char(' '))) == 0;
+}
+
+// Milliseconds from each stop of ours that reached the server (after retries) to the report of
+// both axes Off; a stop not delivered, or never followed by Off within 10 s, gives no sample.
+std::vector<double> stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        proxy.move_west();
+        if (wait_ms(last, [](const MountReport &r) { return r.moving(); }) < 0)
+            continue;
+        proxy.stop();
+        if (proxy.motion.stop_pending())
+            proxy.stop_retrier.finish(30.0);
+        const double off_ms = proxy.motion.in_motion()
+                                  ? -1
+                                  : wait_ms(last, [](const MountReport &r) { return !r.moving(); });
+        if (off_ms >= 0)
+            samples.push_back(off_ms);
+    }
+    return samples;
+}
+
+void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString &netem)
+{
+    if (!tc(QStringLiteral("qdisc add dev lo root netem ") + netem))
+        return (void)std::printf("%s: skipped, tc/netem not available (run it in the VM as root)\n",
+                                 qPrintable(netem));
+    const std::vector<double> stops = stop_to_off(proxy, last, SAMPLES);
+    tc(QStringLiteral("qdisc del dev lo root"));
+    std::printf("%s: %zu of %d stops delivered\n", qPrintable(netem), stops.size(), SAMPLES);
+    print_figures(qPrintable(QStringLiteral("  our stop delivered -> axes Off, ") + netem), stops);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,18 +111,18 @@ int main(int argc, char **argv)
 
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
     proxy.fetch_slew_rates();
-    std::vector<double> change, stop;
+    std::vector<double> change;
     for (int i = 0; i < SAMPLES; ++i) {
         const int rate = i % 2 == 0 ? 3 : 0;
         proxy.set_slew_rate(rate);
         change.push_back(wait_ms(last, [&](const MountReport &r) { return r.rate_index == rate; }));
-        proxy.move_west();
-        wait_ms(last, [](const MountReport &r) { return r.moving(); });
-        proxy.stop();
-        stop.push_back(wait_ms(last, [](const MountReport &r) { return !r.moving(); }));
     }
     print_figures("mount's rate change -> report on window thread", change);
-    print_figures("our stop sent -> mount reports axes Off", stop);
+    print_figures("our stop delivered -> mount reports axes Off",
+                  stop_to_off(proxy, last, SAMPLES));
+    lossy_stops(proxy, last, QStringLiteral("loss 5% delay 10ms"));
+    if (idle_seconds <= 0)
+        return 0;
 
     const double cpu_before = cpu_seconds();
     QElapsedTimer idle;
