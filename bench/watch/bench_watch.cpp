@@ -52,30 +52,59 @@ double cpu_seconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool tc(const QString &arguments)
+struct StopRun
 {
-    return QProcess::execute(QStringLiteral("tc"), arguments.split(QLatin1Char(' '))) == 0;
-}
+    std::vector<double> from_call;     // our stop called -> both axes reported Off
+    std::vector<double> from_delivery; // our stop delivered (after retries) -> both axes Off
+    int not_moving = 0;                // the move never showed as motion within 10 s
+    int not_delivered = 0;
+    int no_off = 0; // delivered, yet no Off within 10 s
+};
 
-// Milliseconds from each stop of ours that reached the server (after retries) to the report of
-// both axes Off; a stop not delivered, or never followed by Off within 10 s, gives no sample.
-std::vector<double> stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
+StopRun stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
 {
-    std::vector<double> samples;
+    StopRun run;
+    const auto off = [](const MountReport &r) { return !r.moving(); };
     for (int i = 0; i < count; ++i) {
         proxy.move_west();
-        if (wait_ms(last, [](const MountReport &r) { return r.moving(); }) < 0)
+        if (wait_ms(last, [](const MountReport &r) { return r.moving(); }) < 0) {
+            ++run.not_moving;
             continue;
+        }
+        QElapsedTimer call;
+        call.start();
         proxy.stop();
         if (proxy.motion.stop_pending())
             proxy.stop_retrier.finish(30.0);
-        const double off_ms = proxy.motion.in_motion()
-                                  ? -1
-                                  : wait_ms(last, [](const MountReport &r) { return !r.moving(); });
-        if (off_ms >= 0)
-            samples.push_back(off_ms);
+        if (proxy.motion.in_motion()) {
+            ++run.not_delivered;
+            continue;
+        }
+        const double delivered_ms = double(call.nsecsElapsed()) / 1e6;
+        const double off_ms = wait_ms(last, off);
+        if (off_ms < 0) {
+            ++run.no_off;
+            continue;
+        }
+        run.from_delivery.push_back(off_ms);
+        run.from_call.push_back(delivered_ms + off_ms);
     }
-    return samples;
+    return run;
+}
+
+void print_stops(const QString &link, const StopRun &run)
+{
+    std::printf("%s, %d stops: %zu seen Off, %d moves never seen moving, %d stops not delivered, "
+                "%d delivered without Off\n",
+                qPrintable(link), SAMPLES, run.from_delivery.size(), run.not_moving,
+                run.not_delivered, run.no_off);
+    print_figures("  our stop delivered -> mount reports axes Off", run.from_delivery);
+    print_figures("  our stop called -> mount reports axes Off", run.from_call);
+}
+
+bool tc(const QString &arguments)
+{
+    return QProcess::execute(QStringLiteral("tc"), arguments.split(QLatin1Char(' '))) == 0;
 }
 
 void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString &netem)
@@ -83,10 +112,9 @@ void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString 
     if (!tc(QStringLiteral("qdisc add dev lo root netem ") + netem))
         return (void)std::printf("%s: skipped, tc/netem not available (run it in the VM as root)\n",
                                  qPrintable(netem));
-    const std::vector<double> stops = stop_to_off(proxy, last, SAMPLES);
+    const StopRun run = stop_to_off(proxy, last, SAMPLES);
     tc(QStringLiteral("qdisc del dev lo root"));
-    std::printf("%s: %zu of %d stops delivered\n", qPrintable(netem), stops.size(), SAMPLES);
-    print_figures(qPrintable(QStringLiteral("  our stop delivered -> axes Off, ") + netem), stops);
+    print_stops(netem, run);
 }
 
 } // namespace
@@ -118,8 +146,7 @@ int main(int argc, char **argv)
         change.push_back(wait_ms(last, [&](const MountReport &r) { return r.rate_index == rate; }));
     }
     print_figures("mount's rate change -> report on window thread", change);
-    print_figures("our stop delivered -> mount reports axes Off",
-                  stop_to_off(proxy, last, SAMPLES));
+    print_stops(QStringLiteral("loopback"), stop_to_off(proxy, last, SAMPLES));
     lossy_stops(proxy, last, QStringLiteral("loss 5% delay 10ms"));
     if (idle_seconds <= 0)
         return 0;
