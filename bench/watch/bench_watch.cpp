@@ -1,13 +1,15 @@
 // The watch against the live simulator: how soon a change of the mount reaches the window's
-// thread, how soon the mount reports an axis Off after our stop, and what the watch costs in CPU
-// while the simulator streams its coordinates.
-//   bench_watch [idle seconds, default 60]
+// thread, how soon the mount reports an axis Off after our stop (on loopback, and on a lossy
+// loopback link when netem is at hand), and what the watch costs in CPU while the simulator
+// streams its coordinates. The lossy link needs root and sch_netem: run it in the VM,
+//   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
 #include "mountwatch.h"
 #include "ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,71 @@ double cpu_seconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+struct StopRun
+{
+    std::vector<double> from_call;     // our stop called -> both axes reported Off
+    std::vector<double> from_delivery; // our stop delivered (after retries) -> both axes Off
+    int not_moving = 0;                // the move never showed as motion within 10 s
+    int not_delivered = 0;
+    int no_off = 0; // delivered, yet no Off within 10 s
+};
+
+StopRun stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
+{
+    StopRun run;
+    const auto off = [](const MountReport &r) { return !r.moving(); };
+    for (int i = 0; i < count; ++i) {
+        proxy.move_west();
+        if (wait_ms(last, [](const MountReport &r) { return r.moving(); }) < 0) {
+            ++run.not_moving;
+            continue;
+        }
+        QElapsedTimer call;
+        call.start();
+        proxy.stop();
+        if (proxy.motion.stop_pending())
+            proxy.stop_retrier.finish(30.0);
+        if (proxy.motion.in_motion()) {
+            ++run.not_delivered;
+            continue;
+        }
+        const double delivered_ms = double(call.nsecsElapsed()) / 1e6;
+        const double off_ms = wait_ms(last, off);
+        if (off_ms < 0) {
+            ++run.no_off;
+            continue;
+        }
+        run.from_delivery.push_back(off_ms);
+        run.from_call.push_back(delivered_ms + off_ms);
+    }
+    return run;
+}
+
+void print_stops(const QString &link, const StopRun &run)
+{
+    std::printf("%s, %d stops: %zu seen Off, %d moves never seen moving, %d stops not delivered, "
+                "%d delivered without Off\n",
+                qPrintable(link), SAMPLES, run.from_delivery.size(), run.not_moving,
+                run.not_delivered, run.no_off);
+    print_figures("  our stop delivered -> mount reports axes Off", run.from_delivery);
+    print_figures("  our stop called -> mount reports axes Off", run.from_call);
+}
+
+bool tc(const QString &arguments)
+{
+    return QProcess::execute(QStringLiteral("tc"), arguments.split(QLatin1Char(' '))) == 0;
+}
+
+void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString &netem)
+{
+    if (!tc(QStringLiteral("qdisc add dev lo root netem ") + netem))
+        return (void)std::printf("%s: skipped, tc/netem not available (run it in the VM as root)\n",
+                                 qPrintable(netem));
+    const StopRun run = stop_to_off(proxy, last, SAMPLES);
+    tc(QStringLiteral("qdisc del dev lo root"));
+    print_stops(netem, run);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,18 +139,17 @@ int main(int argc, char **argv)
 
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
     proxy.fetch_slew_rates();
-    std::vector<double> change, stop;
+    std::vector<double> change;
     for (int i = 0; i < SAMPLES; ++i) {
         const int rate = i % 2 == 0 ? 3 : 0;
         proxy.set_slew_rate(rate);
         change.push_back(wait_ms(last, [&](const MountReport &r) { return r.rate_index == rate; }));
-        proxy.move_west();
-        wait_ms(last, [](const MountReport &r) { return r.moving(); });
-        proxy.stop();
-        stop.push_back(wait_ms(last, [](const MountReport &r) { return !r.moving(); }));
     }
     print_figures("mount's rate change -> report on window thread", change);
-    print_figures("our stop sent -> mount reports axes Off", stop);
+    print_stops(QStringLiteral("loopback"), stop_to_off(proxy, last, SAMPLES));
+    lossy_stops(proxy, last, QStringLiteral("loss 5% delay 10ms"));
+    if (idle_seconds <= 0)
+        return 0;
 
     const double cpu_before = cpu_seconds();
     QElapsedTimer idle;

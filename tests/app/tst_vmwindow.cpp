@@ -160,6 +160,57 @@ private slots:
         QCOMPARE(m_window->lbl_tracking->text(), QStringLiteral("Követés (Tracking): BEKAPCSOLVA"));
     }
 
+    // The mount line tells what the mount does with the button held. Parked, the simulator
+    // refuses the motion with a warning, shown in red, while the direction line names the
+    // command sent; unparked, the axis moves while the button is held and stops on release.
+    void testMountLineShowsRefusalAndMotion()
+    {
+        IndiServerFixture server;
+        QVERIFY2(_targetSimulator(server), qPrintable(m_failure));
+        emit m_window->txt_port->editingFinished();
+        server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        // The simulator slews to its park position first: bounded generously for the VM.
+        QTRY_COMPARE_WITH_TIMEOUT(server.propertyState(QStringLiteral("TELESCOPE_PARK")),
+                                  QStringLiteral("Ok"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->lbl_mount->text().section(QLatin1Char(' '), 0, 1),
+                                  QStringLiteral("Mechanika: PARKOLVA"), 10000);
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return m_window->lbl_mount->text().contains(
+                             QStringLiteral("Please unpark the mount"));
+                     },
+                     10000),
+                 qPrintable(m_window->lbl_mount->text()));
+        QVERIFY2(m_window->lbl_mount->styleSheet().contains(QStringLiteral("#f38ba8")),
+                 qPrintable(m_window->lbl_mount->styleSheet()));
+        QCOMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: NYUGAT / BALRA"));
+        QCOMPARE(server.property(QStringLiteral("TELESCOPE_MOTION_WE")).value("MOTION_WEST"),
+                 QStringLiteral("Off"));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+        QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ÁLL (Stop)"));
+
+        server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ÁLL")), 30000);
+        // Past the double-click time since the release, so this press is west again.
+        QTest::qWait(500);
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "On"),
+                 qPrintable(m_failure));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: MOZOG (K-NY)")),
+            10000);
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+        QVERIFY2(_waitMount(server, "TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+                 qPrintable(m_failure));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ÁLL")), 10000);
+    }
+
     // The saved node now belongs to a keyboard (the mouse was replugged and got another number):
     // the keyboard is left alone, the mouse is found by its identity, shown and saved.
     void testMouseFoundAgainUnderAnotherNumber()
@@ -199,11 +250,7 @@ private slots:
     void testUnplugWaitsAndTakesTheMouseBack()
     {
         IndiServerFixture server;
-        const QString failure = server.start();
-        if (!failure.isEmpty())
-            QFAIL(qPrintable(failure));
-        m_window->mouse_path = m_mouse.devnode();
-        m_window->txt_port->setText(QString::number(server.port()));
+        QVERIFY2(_targetSimulator(server), qPrintable(m_failure));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
         const QString saved = m_mouse.devnode();
@@ -395,6 +442,17 @@ private:
                     QStringLiteral("; window: ") + m_window->lbl_direction->text() +
                     QStringLiteral("; boxes: ") + m_answerer->titles().join(QLatin1Char(','));
         return false;
+    }
+
+    // The simulator started, and the window set to drive it with our mouse.
+    bool _targetSimulator(IndiServerFixture &server)
+    {
+        m_failure = server.start();
+        if (!m_failure.isEmpty())
+            return false;
+        m_window->mouse_path = m_mouse.devnode();
+        m_window->txt_port->setText(QString::number(server.port()));
+        return true;
     }
 
     // Clicks the device until the running detection reports (it may not have opened it yet).
