@@ -187,6 +187,7 @@ bool UlvasMountProxy::_send_stop(MotionTarget &target, MotionGuard::Axis axis)
 bool UlvasMountProxy::toggle_tracking()
 {
     tracking_active = !tracking_active;
+    m_tracking_echoes.sent(tracking_active);
     send_indi_command(_switch_xml(TRACK_STATE, {{QStringLiteral("TRACK_ON"), tracking_active},
                                                 {QStringLiteral("TRACK_OFF"), !tracking_active}}));
     return tracking_active;
@@ -198,6 +199,7 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
         return std::nullopt;
     current_rate_idx = qBound(0, index, int(slew_rate_names.size()) - 1);
     const QString selected = slew_rate_names.at(current_rate_idx);
+    m_rate_echoes.sent(current_rate_idx);
     SwitchStates states;
     for (const QString &name : qAsConst(slew_rate_names))
         states.append({name, name == selected});
@@ -208,9 +210,10 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
 void UlvasMountProxy::follow_reports()
 {
     const std::optional<int> index = reported.take_rate();
-    if (index && *index < slew_rate_names.size())
+    if (index && *index < slew_rate_names.size() && m_rate_echoes.is_news(*index))
         current_rate_idx = *index;
-    if (const std::optional<bool> on = reported.take_tracking())
+    const std::optional<bool> on = reported.take_tracking();
+    if (on && m_tracking_echoes.is_news(*on))
         tracking_active = *on;
 }
 

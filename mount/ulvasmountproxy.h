@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandechoes.h"
 #include "motionguard.h"
 #include "ratediscovery.h"
 #include "reportedmountstate.h"
@@ -69,5 +70,8 @@ private:
     void _read_tracking_state(const QByteArray &answer);
 
     ServerAddress m_server;
+    // Our own recent rate and tracking commands, so that their late reports are not news.
+    CommandEchoes m_rate_echoes;
+    CommandEchoes m_tracking_echoes;
     QString m_armed_device;
 };
