@@ -38,6 +38,8 @@ void LinkStatus::show_discovery(const RateDiscovery &discovery, const QString &s
         return _show(
             tr("Nincs válasz a(z) '%1' eszköztől (elírás?) – alap Slew Rate-ek").arg(device),
             YELLOW);
+    case RateDiscovery::Source::DriverOff:
+        return _show(tr("A(z) '%1' eszköz meghajtója nincs csatlakoztatva!").arg(device), RED);
     }
 }
 

@@ -265,7 +265,8 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     proxy->indi_port = *port;
-    show_discovery(_take_watched_rates() ? RateDiscovery{} : _discover_slew_rates());
+    show_discovery(_take_watched_rates() ? RateDiscovery{}
+                                         : _explain_discovery(_discover_slew_rates()));
     // A new target is watched from now on; not earlier, so as not to burden the discovery.
     watch_mount();
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
@@ -346,6 +347,18 @@ bool UlvasProxyGUI::_take_watched_rates()
     if (report.tracking)
         proxy->tracking_active = *report.tracking;
     return true;
+}
+
+// A device whose driver is off sends no rates (the name is no typo), or the rates it had: either
+// way it will not move.
+RateDiscovery UlvasProxyGUI::_explain_discovery(RateDiscovery discovery) const
+{
+    const MountReport &report = m_mount_view->report();
+    if (discovery.source != RateDiscovery::Source::Unreachable &&
+        m_mount_view->watches(proxy->indi_host, proxy->indi_port, proxy->device_name) &&
+        report.device_known && report.driver_connected == false)
+        discovery.source = RateDiscovery::Source::DriverOff;
+    return discovery;
 }
 
 RateDiscovery UlvasProxyGUI::_discover_slew_rates()

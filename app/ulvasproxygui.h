@@ -86,6 +86,7 @@ private:
     void _save_settings(const QString &device_name);
     static std::optional<qint64> _parse_port(const QString &text);
     RateDiscovery _discover_slew_rates();
+    RateDiscovery _explain_discovery(RateDiscovery discovery) const;
     void _start_capture_worker();
     void _restore_detect_button();
     void _retire_worker(QThread *worker);

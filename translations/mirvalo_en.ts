@@ -94,6 +94,10 @@
         <translation>No answer from device &apos;%1&apos; (typo?) – standard slew rates</translation>
     </message>
     <message>
+        <source>A(z) &apos;%1&apos; eszköz meghajtója nincs csatlakoztatva!</source>
+        <translation>The driver of device &apos;%1&apos; is not connected!</translation>
+    </message>
+    <message>
         <source>Parancs nem ment el (%1): %2</source>
         <translation>Command not sent (%1): %2</translation>
     </message>

@@ -186,6 +186,24 @@ private slots:
         QVERIFY(wait_for_definitions());
     }
 
+    // A device the server has, with its driver off, will not move, whatever rates it sends.
+    void testStartWithDriverOffSaysSo()
+    {
+        m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        const bool shown =
+            starts_with(m_window->lbl_mount,
+                        QStringLiteral("Figyelés: az eszköz meghajtója nincs csatlakoztatva"));
+        m_window->mouse_path = GONE_MOUSE;
+        m_window->toggle_proxy();
+        const QString link = m_window->lbl_link->text();
+        m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+        QVERIFY(shown);
+        QCOMPARE(link, QStringLiteral(
+                           "A(z) 'Skywatcher Alt-Az' eszköz meghajtója nincs csatlakoztatva!"));
+        QVERIFY(m_answerer->waitForBoxes(1));
+        QVERIFY(wait_for_definitions());
+    }
+
     void testUnknownDeviceShowsInRed()
     {
         m_window->txt_device_name->setText(QStringLiteral("Nobody"));

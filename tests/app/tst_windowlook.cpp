@@ -514,9 +514,10 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const bool english : {false, true}) {
             const char *language = english ? "English" : "Hungarian";
-            for (const char *state : {"start", "chosen mouse", "running", "mouse gone", "detecting",
-                                      "server unreachable", "no answer from the device",
-                                      "mount refuses", "mount moving", "mount away"})
+            for (const char *state :
+                 {"start", "chosen mouse", "running", "mouse gone", "detecting",
+                  "server unreachable", "no answer from the device", "driver not connected",
+                  "mount refuses", "mount moving", "mount away"})
                 QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
         }
     }
@@ -549,6 +550,8 @@ private slots:
             m_window->update_direction(MouseCaptureThread::stop_undelivered_text());
         } else if (state == "no answer from the device") {
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
+        } else if (state == "driver not connected") {
+            m_window->show_discovery({RateDiscovery::Source::DriverOff, QString()});
         } else if (state.startsWith(QLatin1String("mount"))) {
             show_mount_report(state);
         } else if (state == "detecting") {
