@@ -241,6 +241,10 @@ int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path)
         return rc;
     if (device.path() != old_path)
         emit device_relocated(device.path());
+    // The kernel releases the buttons of a mouse that goes: that is no click, so the first press
+    // on the returned mouse is a single one.
+    last_left_release = -std::numeric_limits<double>::infinity();
+    last_right_release = -std::numeric_limits<double>::infinity();
     _show_waiting(false);
     return 0;
 }
