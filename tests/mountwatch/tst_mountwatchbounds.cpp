@@ -7,6 +7,14 @@
 #include <fstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRVALO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRVALO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Servers a real one never is: endless, oversized or stalled. The watch stays bounded, and
 // lets go at once when told to.
 class TestMountWatchBounds : public QObject
@@ -52,6 +60,10 @@ QByteArray definitions(int count)
 
 void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
 {
+#ifdef MIRVALO_ADDRESS_SANITIZER
+    // Its quarantine keeps freed memory, and the flood runs many times slower.
+    QSKIP("memory use means nothing under AddressSanitizer");
+#endif
     FakeIndiServer server({FakeIndiServer::flood(definitions(200))});
     MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
