@@ -56,6 +56,10 @@ UlvasProxyGUI::UlvasProxyGUI(QWidget *parent) : QMainWindow(parent)
 
 UlvasProxyGUI::~UlvasProxyGUI()
 {
+    // The fields lose focus while Qt takes the widgets down, after this part of the window is
+    // gone: their editingFinished must no longer reach it.
+    for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
+        field->disconnect(this);
     for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
         capture->request_stop();
     for (QThread *worker : findChildren<QThread *>()) {

@@ -25,6 +25,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast
 export LSAN_OPTIONS="suppressions=$repo/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-# tst_devicepicker stalls under ASan since the window watches the mount (left to be found);
-# it runs in the normal suite.
-ctest --output-on-failure --timeout 300 -LE vm -E "^tst_devicepicker$" -j"$(nproc)"
+ctest --output-on-failure --timeout 900 -LE vm -j"$(nproc)"
