@@ -1,6 +1,7 @@
 #include "devicelistquery.h"
 
 #include "answertext.h"
+#include "indinames.h"
 #include "oneshotsocket.h"
 #include "serveraddress.h"
 #include "starttag.h"
@@ -133,8 +134,8 @@ QStringList DeviceListQuery::mounts_in(const QByteArray &answer)
     for (const QString &tag : definition_start_tags(text)) {
         const QXmlStreamAttributes attributes = start_tag_attributes(tag);
         const QString device = attributes.value(QLatin1String("device")).toString();
-        if (attributes.value(QLatin1String("name")) == QLatin1String("TELESCOPE_MOTION_NS") &&
-            !device.isEmpty() && !listed.contains(device)) {
+        if (attributes.value(QLatin1String("name")) == IndiNames::MOTION_NS && !device.isEmpty() &&
+            !listed.contains(device)) {
             listed.insert(device);
             mounts.append(device);
         }

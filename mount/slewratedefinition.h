@@ -1,5 +1,7 @@
 #pragma once
 
+#include "indinames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct SlewRateDefinition
     // Other one-of-many switch properties read the same way. With a device, only
     // that device's definition counts.
     static SlewRateDefinition parse(const QByteArray &answer, QString &error,
-                                    const QString &property = QStringLiteral("TELESCOPE_SLEW_RATE"),
+                                    const QString &property = IndiNames::SLEW_RATE,
                                     const QString &device = QString());
 
     // One console line for each cap that changed the server's list.

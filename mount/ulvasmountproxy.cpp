@@ -1,6 +1,7 @@
 #include "ulvasmountproxy.h"
 
 #include "consoleline.h"
+#include "indinames.h"
 #include "oneshotsocket.h"
 #include "slewratedefinition.h"
 #include "slewratequery.h"
@@ -16,10 +17,8 @@ const QStringList FALLBACK_LABELS = {QStringLiteral("1x (Guide)"), QStringLitera
                                      QStringLiteral("3x (Find)"), QStringLiteral("4x (Max)")};
 constexpr int FALLBACK_INDEX = 1;
 
-const QString NORTH_SOUTH = QStringLiteral("TELESCOPE_MOTION_NS");
-const QString WEST_EAST = QStringLiteral("TELESCOPE_MOTION_WE");
-const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
-const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
+using IndiNames::SLEW_RATE;
+using IndiNames::TRACK_STATE;
 const SwitchStates STOP_NORTH_SOUTH = {{QStringLiteral("MOTION_NORTH"), false},
                                        {QStringLiteral("MOTION_SOUTH"), false}};
 const SwitchStates STOP_WEST_EAST = {{QStringLiteral("MOTION_WEST"), false},
@@ -27,7 +26,7 @@ const SwitchStates STOP_WEST_EAST = {{QStringLiteral("MOTION_WEST"), false},
 
 const QString &property_of(MotionGuard::Axis axis)
 {
-    return axis == MotionGuard::Axis::NorthSouth ? NORTH_SOUTH : WEST_EAST;
+    return axis == MotionGuard::Axis::NorthSouth ? IndiNames::MOTION_NS : IndiNames::MOTION_WE;
 }
 
 } // namespace
@@ -112,8 +111,8 @@ QString UlvasMountProxy::_resolve_server()
     }
     if (m_armed_device != device_name || !motion.armed()) {
         motion.arm(m_server.address(), _server_text(),
-                   _switch_xml(NORTH_SOUTH, STOP_NORTH_SOUTH).toUtf8(),
-                   _switch_xml(WEST_EAST, STOP_WEST_EAST).toUtf8());
+                   _switch_xml(IndiNames::MOTION_NS, STOP_NORTH_SOUTH).toUtf8(),
+                   _switch_xml(IndiNames::MOTION_WE, STOP_WEST_EAST).toUtf8());
         m_armed_device = device_name;
     }
     return {};

@@ -1,5 +1,6 @@
 #include "mountstate.h"
 
+#include "indinames.h"
 #include "slewratedefinition.h"
 
 #include <QRegularExpression>
@@ -8,13 +9,7 @@
 
 namespace {
 
-const QString CONNECTION = QStringLiteral("CONNECTION");
-const QString MOTION_NS = QStringLiteral("TELESCOPE_MOTION_NS");
-const QString MOTION_WE = QStringLiteral("TELESCOPE_MOTION_WE");
-const QString PARK = QStringLiteral("TELESCOPE_PARK");
-const QString COORDINATES = QStringLiteral("EQUATORIAL_EOD_COORD");
-const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
-const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
+using namespace IndiNames;
 
 bool is_on(const QString &text)
 {
