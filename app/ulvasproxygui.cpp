@@ -387,8 +387,7 @@ void UlvasProxyGUI::_start_capture_worker()
     // Every signal of the worker follows a command of ours, which the mount may answer.
     connect(mouse_thread, &MouseCaptureThread::direction_changed, m_mount_view,
             [this](const QString &text) {
-                m_mount_view->note_command(
-                    text == QCoreApplication::translate("MouseCaptureThread", "ÁLL (Stop)"));
+                m_mount_view->note_command(text == MouseCaptureThread::stopped_text());
             });
     connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, m_mount_view,
             [this] { m_mount_view->note_command(false); });

@@ -90,6 +90,11 @@ QString MouseCaptureThread::stop_undelivered_text()
     return tr("A STOP NEM ÉRT CÉLBA! MOZOGHAT!");
 }
 
+QString MouseCaptureThread::stopped_text()
+{
+    return tr("ÁLL (Stop)");
+}
+
 QString MouseCaptureThread::mouse_gone_text()
 {
     return tr("AZ EGÉR ELTŰNT, VÁROK RÁ…");
@@ -259,7 +264,7 @@ QString MouseCaptureThread::_rest_text() const
 {
     if (proxy.motion.stop_pending())
         return stop_pending_text();
-    return m_waiting ? mouse_gone_text() : tr("ÁLL (Stop)");
+    return m_waiting ? mouse_gone_text() : stopped_text();
 }
 
 void MouseCaptureThread::_report_failure(int error)

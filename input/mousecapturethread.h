@@ -44,6 +44,8 @@ public:
     static QString stop_undelivered_text();
     // Shown while the mouse is unplugged and control waits for it to come back.
     static QString mouse_gone_text();
+    // Our stop was delivered.
+    static QString stopped_text();
 
     // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
     // body ended.
