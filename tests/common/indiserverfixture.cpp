@@ -41,8 +41,10 @@ QString run_tool(const QString &program, const QStringList &arguments)
 // element name -> text of the first def*Vector in the answer
 QMap<QString, QString> parse_vector(const QByteArray &answer)
 {
+    // A driver may send messages before the definition.
+    const int start = qMax(0, answer.indexOf("<def"));
     const int end = answer.indexOf("Vector>", answer.indexOf("</def"));
-    QXmlStreamReader xml(answer.left(end + 7));
+    QXmlStreamReader xml(answer.mid(start, end + 7 - start));
     QMap<QString, QString> elements;
     if (!xml.readNextStartElement())
         return elements;
@@ -139,14 +141,7 @@ void IndiServerFixture::resume()
 
 void IndiServerFixture::stop()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    resume();
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000)) {
-        m_server.kill();
-        m_server.waitForFinished(2000);
-    }
+    m_server.stop_group();
 }
 
 // Asks the server like any INDI client would and reads the definition back.

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tiedprocess.h"
+
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,6 +27,7 @@ public:
     void pause();
     void resume();
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_server.processId(); }
     QString deviceName() const { return m_device; }
 
     // "ELEMENT" -> "On"/"Off"/value for one property, read with indi_getprop.
@@ -49,5 +51,5 @@ private:
     QString m_ready_property = QStringLiteral("TELESCOPE_SLEW_RATE");
     quint16 m_port = 0;
     QTemporaryDir m_dir;
-    QProcess m_server;
+    TiedProcess m_server;
 };

@@ -25,15 +25,39 @@ true
 </parkdata>
 )";
 
+// A process that is gone, or a zombie that only waits to be reaped.
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
+QList<qint64> child_processes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> pids;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &word : file.readAll().split(' '))
+            if (!word.trimmed().isEmpty())
+                pids.append(word.trimmed().toLongLong());
+    return pids;
+}
+
 } // namespace
 
-// The fixture's server shares no state with the machine it runs on.
+// The fixture's server shares no state with the machine it runs on, and does not outlive the
+// test that started it.
 class IndiServerFixtureTest final : public QObject
 {
     Q_OBJECT
 
 private slots:
     void testMountParkedInUsersHomeStaysUnparked();
+    void testServerDiesWithACrashedTest();
 };
 
 void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
@@ -57,6 +81,27 @@ void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
     // Nor does the fixture's server write into the user's ~/.indi.
     QCOMPARE(QDir(home.filePath(QStringLiteral(".indi"))).entryList(QDir::Files),
              QStringList{QStringLiteral("ParkData.xml")});
+}
+
+// A test that aborts with its server running: the server and its driver go too, and ctest's
+// output pipe is not held open by them.
+void IndiServerFixtureTest::testServerDiesWithACrashedTest()
+{
+    QProcess probe;
+    probe.start(QStringLiteral(ABANDONED_SERVER_PROBE), QStringList{});
+    QVERIFY(probe.waitForStarted(5000));
+    QVERIFY2(probe.waitForReadyRead(20000), probe.readAllStandardError().constData());
+    const qint64 server = probe.readLine().trimmed().toLongLong();
+    QVERIFY(server > 0);
+    QVERIFY(alive(server));
+    const QList<qint64> drivers = child_processes(server);
+    QCOMPARE(drivers.size(), 1);
+
+    probe.write("\n");
+    QVERIFY(probe.waitForFinished(10000));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(drivers.first()), 10000);
 }
 
 QTEST_GUILESS_MAIN(IndiServerFixtureTest)
