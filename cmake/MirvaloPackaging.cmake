@@ -7,6 +7,8 @@ include(GNUInstallDirs)
 set(MIRVALO_APP_ID "org.example.Mirvalo")
 # The day of the release named by the project version; change both together.
 set(MIRVALO_RELEASE_DATE "2026-12-15")
+# The same day as the Debian changelog writes it.
+set(MIRVALO_CHANGELOG_DATE "Tue, 15 Dec 2026 00:00:00 +0000")
 # The rule that lets the user at the seat open mice; the permission notice names it.
 set(MIRVALO_UDEV_RULE "70-mirvalo-mouse.rules")
 
@@ -26,6 +28,15 @@ add_custom_command(OUTPUT ${_generated_dir}/mirvalo.1.gz
   VERBATIM)
 add_custom_target(mirvalo_manpage ALL DEPENDS ${_generated_dir}/mirvalo.1.gz)
 
+# What Debian asks of every package: the copyright file, machine-readable, and the changelog.
+configure_file(${_packaging_dir}/debian/copyright.in ${_generated_dir}/copyright @ONLY)
+configure_file(${_packaging_dir}/debian/changelog.in ${_generated_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${_generated_dir}/changelog.gz
+  COMMAND gzip -9n -c ${_generated_dir}/changelog > ${_generated_dir}/changelog.gz
+  DEPENDS ${_generated_dir}/changelog ${_packaging_dir}/debian/changelog.in
+  VERBATIM)
+add_custom_target(mirvalo_changelog ALL DEPENDS ${_generated_dir}/changelog.gz)
+
 install(FILES ${_generated_dir}/${MIRVALO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_generated_dir}/${MIRVALO_APP_ID}.metainfo.xml
@@ -36,17 +47,21 @@ install(FILES ${_packaging_dir}/mirvalo.svg
 install(FILES ${_generated_dir}/mirvalo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # udev reads rules below the prefix's lib/, never below a multiarch library folder.
 install(FILES ${_packaging_dir}/${MIRVALO_UDEV_RULE} DESTINATION lib/udev/rules.d)
+install(FILES ${_generated_dir}/copyright ${_generated_dir}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mirvalo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirvalo)
 set(CPACK_PACKAGE_VENDOR "${MIRVALO_DEVELOPER}")
 set(CPACK_PACKAGE_CONTACT "${MIRVALO_DEVELOPER} <${MIRVALO_CONTACT}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "drive a telescope mount with a dedicated mouse")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Mirvalo reserves one external mouse for the telescope: it grabs the mouse exclusively,\n"
-  "so it no longer moves the desktop pointer, and turns its buttons and wheel into commands\n"
-  "for a telescope mount, sent to an INDI server. A udev rule lets the user at the seat\n"
-  "open mice, so it runs without root.")
+# Debian wants the lines of the long description within 80 columns. One string: separate
+# arguments would be joined by semicolons.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Mirvalo reserves one external mouse for the telescope: it grabs the mouse\n"
+  "exclusively, so it no longer moves the desktop pointer, and turns its buttons\n"
+  "and wheel into commands for a telescope mount, sent to an INDI server. A udev\n"
+  "rule lets the user at the seat open mice, so it runs without root.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

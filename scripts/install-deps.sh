@@ -13,7 +13,7 @@ if [ "${1:-}" = "test" ]; then
     # Field tests in the VM: a lossy link (tc with netem) and a real X display.
     packages="$packages iproute2 xvfb"
     # The package check and the udev rule test in the VM.
-    packages="$packages desktop-file-utils appstream udev"
+    packages="$packages desktop-file-utils appstream udev lintian"
     # The sanitizer and fuzzing runs: clang, its sanitizer and libFuzzer runtimes, and
     # llvm-symbolizer for readable reports.
     packages="$packages clang libclang-rt-14-dev llvm"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package in a build folder of its own and checks it: every file at its path,
-# the desktop entry and the AppStream metainfo valid, the package installs with apt and
-# `mirvalo --version` answers, and it uninstalls cleanly. Needs root (apt) and
+# lintian without errors, the desktop entry and the AppStream metainfo valid, the package
+# installs with apt and `mirvalo --version` answers, and it uninstalls cleanly. Needs root (apt) and
 # `scripts/install-deps.sh test`. The package is removed again, also when a check fails.
 #   scripts/package-check.sh [build-folder]   (default: build-package/ in the repository)
 set -eu
@@ -30,11 +30,15 @@ desktop=$(printf '%s\n' "$contents" | sed -n 's|^\./usr/share/applications/\(.*\
 for path in usr/bin/mirvalo "usr/share/applications/$desktop.desktop" \
     "usr/share/icons/hicolor/scalable/apps/$desktop.svg" \
     "usr/share/metainfo/$desktop.metainfo.xml" usr/lib/udev/rules.d/70-mirvalo-mouse.rules \
-    usr/share/man/man1/mirvalo.1.gz; do
+    usr/share/man/man1/mirvalo.1.gz usr/share/doc/mirvalo/copyright \
+    usr/share/doc/mirvalo/changelog.gz; do
     printf '%s\n' "$contents" | grep -qx "\./$path" || fail "the package lacks /$path"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libevdev2' || fail "the package does not depend on libevdev2"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || fail "dpkg-shlibdeps found no Qt"
+
+# Debian's own checks; an error fails the package.
+lintian --fail-on error "$deb" || fail "lintian found errors"
 
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
