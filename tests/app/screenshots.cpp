@@ -1,6 +1,7 @@
 // Writes a PNG of each tab of the main window: screenshot-control.png and screenshot-about.png in
 // the folder given as the first argument; with "en" as the second, the English window as
-// screenshot-control-en.png and screenshot-about-en.png. Run it with QT_QPA_PLATFORM=offscreen.
+// screenshot-control-en.png and screenshot-about-en.png. scripts/screenshots.sh runs it on an Xvfb
+// display.
 #include "evdevlibrary.h"
 #include "modalanswerer.h"
 #include "mountview.h"

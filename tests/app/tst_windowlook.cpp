@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -94,8 +95,43 @@ QList<QPair<QString, QStringList>> parse_style_sheet(const QString &sheet)
     return rules;
 }
 
-// Widgets of a tab whose text does not fit: a label or button smaller than its size hint (for a
-// wrapped label, than the height it needs at its width), or reaching past the window.
+// The title of a group box as the style places it, when it reaches past the box's frame.
+QStringList clipped_title(QGroupBox *box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect title =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const int needed = box->fontMetrics().horizontalAdvance(QString(box->title()).remove('&'));
+    if (title.width() >= needed && title.right() < box->width())
+        return {};
+    return {QStringLiteral("%1 (title %2 wide at %3, box %4 wide)")
+                .arg(box->title())
+                .arg(needed)
+                .arg(title.left())
+                .arg(box->width())};
+}
+
+// Tabs whose names do not fit their bar, or a bar that reaches past the window.
+QStringList clipped_tabs(QWidget *window, QTabBar *bar)
+{
+    const QRect placed(bar->mapTo(window, QPoint(0, 0)), bar->size());
+    if (bar->width() >= bar->sizeHint().width() && window->rect().contains(placed))
+        return {};
+    QStringList names;
+    for (int index = 0; index < bar->count(); ++index)
+        names << bar->tabText(index);
+    return {QStringLiteral("tabs %1 (%2 wide for %3)")
+                .arg(names.join(QLatin1String(", ")))
+                .arg(bar->width())
+                .arg(bar->sizeHint().width())};
+}
+
+// Widgets of a tab whose text does not fit: a group box title past its frame, a label or button
+// smaller than its size hint (for a wrapped label, than the height it needs at its width), or
+// reaching past the window.
 QStringList clipped_texts(QWidget *window, QWidget *tab)
 {
     QStringList clipped;
@@ -103,6 +139,8 @@ QStringList clipped_texts(QWidget *window, QWidget *tab)
     for (QWidget *widget : tab->findChildren<QWidget *>()) {
         auto *label = qobject_cast<QLabel *>(widget);
         auto *button = qobject_cast<QPushButton *>(widget);
+        if (auto *box = qobject_cast<QGroupBox *>(widget); box && box->isVisible())
+            clipped << clipped_title(box);
         if ((!label && !button) || !widget->isVisible())
             continue;
         const QSize hint = widget->sizeHint();
@@ -506,8 +544,8 @@ private slots:
             QStringLiteral("<b>Mirvalo</b> is a simple helper for Quastra/Ulvas")));
     }
 
-    // Each label and button shows its whole text in the fixed window, in both languages and in
-    // the states whose texts are longest.
+    // Each title, tab, label and button shows its whole text in the fixed window, in both
+    // languages and in the states whose texts are longest, on a real X display.
     void testNoTextIsClipped_data()
     {
         QTest::addColumn<bool>("english");
@@ -565,8 +603,11 @@ private slots:
         for (int index = 0; index < tabs->count(); ++index) {
             tabs->setCurrentIndex(index);
             QApplication::processEvents();
-            QCOMPARE(clipped_texts(m_window.get(), tabs->widget(index)), QStringList());
+            const QStringList clipped = clipped_texts(m_window.get(), tabs->widget(index));
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
         }
+        const QStringList tabs_clipped = clipped_tabs(m_window.get(), tabs->tabBar());
+        QVERIFY2(tabs_clipped.isEmpty(), qPrintable(tabs_clipped.join(QLatin1String("; "))));
     }
 
 private:
