@@ -22,6 +22,14 @@ while [ ! -s "$number" ]; do
     fi
     sleep 0.05
 done
+# Qt's X platform has libxkbcommon-x11 call strndup() on key names that end without a NUL, which
+# AddressSanitizer's strict string checks report; that check is left out on this display alone.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+# No session bus: with a display but no bus address, libdbus tries to launch one through X for
+# Qt's accessibility bridge, and leaks a buffer on that path (LeakSanitizer reports it).
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 status=0
 DISPLAY=:$(head -n 1 "$number") QT_QPA_PLATFORM=xcb "$@" || status=$?
 exit "$status"
