@@ -62,14 +62,27 @@ int MouseLocator::open(EvdevDevice &device)
     }
     // A node this process may not open may well hold something else now: the mouse is looked
     // for elsewhere all the same, and only when it is nowhere does the refusal count.
-    if (m_identity && _open_elsewhere(device))
-        return 0;
+    if (m_identity) {
+        QStringList nodes;
+        list_event_nodes(nodes);
+        if (_open_among(device, nodes))
+            return 0;
+    }
     return failure < 0 ? failure : _refuse(translated(why));
 }
 
-bool MouseLocator::_open_elsewhere(EvdevDevice &device)
+int MouseLocator::open_among(EvdevDevice &device, const QStringList &nodes)
 {
-    const QString found = _find_elsewhere();
+    m_refusal.clear();
+    m_denied = false;
+    if (m_identity && _open_among(device, nodes))
+        return 0;
+    return _refuse(translated(NOT_FOUND_MESSAGE));
+}
+
+bool MouseLocator::_open_among(EvdevDevice &device, const QStringList &nodes)
+{
+    const QString found = _find_among(nodes);
     // Checked again: the node may have changed hands since the search looked at it.
     if (!found.isEmpty() && device.open(found) == 0 && is_mouse(device) &&
         device.identity().same_model(*m_identity))
@@ -84,10 +97,8 @@ int MouseLocator::_refuse(const QString &message)
     return REFUSED;
 }
 
-QString MouseLocator::_find_elsewhere()
+QString MouseLocator::_find_among(const QStringList &nodes)
 {
-    QStringList nodes;
-    list_event_nodes(nodes);
     QStringList same_port;
     QStringList same_model;
     for (const QString &node : nodes) {
