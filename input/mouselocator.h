@@ -40,9 +40,9 @@ public:
     static std::optional<DeviceIdentity> identify(const QString &path);
 
 private:
-    // The one node of these holding the chosen mouse: on its old port if there, else the only
-    // one of its model. Empty when there is none, or more than one and no way to tell them apart.
-    QString _find_among(const QStringList &nodes);
+    // Opens the one node of these holding the chosen mouse: on its old port if there, else the
+    // only one of its model. False, nothing open, when there is none, or more than one and no
+    // way to tell them apart.
     bool _open_among(EvdevDevice &device, const QStringList &nodes);
     int _refuse(const QString &message);
 
