@@ -166,14 +166,16 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
     block_termination_signals();
     while (running) {
         bool readable = false;
-        const int wait_rc = _wait(device.fd(), arrivals.fd(), -1, readable);
+        bool nodes_changed = false;
+        const int wait_rc = _wait(device.fd(), arrivals.fd(), -1, readable, nodes_changed);
         if (wait_rc < 0)
             return wait_rc;
         if (!running)
             break;
         // Devices plugged in now are there when the mouse goes: read off, so they never count
         // as the mouse coming back.
-        arrivals.take_changes();
+        if (nodes_changed)
+            arrivals.take_changes();
         if (proxy.motion.stop_pending())
             _retry_stop();
         if (!readable)
@@ -188,7 +190,8 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
     return 0;
 }
 
-int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable)
+int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
+                              bool &also_readable)
 {
     // poll() skips the entry of a retry that has no connection in progress (fd -1).
     std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
@@ -201,6 +204,7 @@ int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readabl
         return -errno;
     // A device that has gone away (hang-up or error) counts as readable: the read says why.
     readable = n > 0 && polled[0].revents != 0;
+    also_readable = n > 0 && polled[1].revents != 0;
     return 0;
 }
 
@@ -235,7 +239,8 @@ int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity 
             return _take_back(device, old_path, arrivals);
         const bool retry = locator.met_denied_node() && monotonic_seconds() < retry_until;
         bool changed = false;
-        const int rc = _wait(arrivals.fd(), -1, retry ? ACCESS_RETRY_MS : -1, changed);
+        bool unused = false;
+        const int rc = _wait(arrivals.fd(), -1, retry ? ACCESS_RETRY_MS : -1, changed, unused);
         if (rc < 0)
             return rc;
         if (running && proxy.motion.stop_pending())

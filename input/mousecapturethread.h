@@ -82,10 +82,10 @@ private:
     int _take_back(EvdevDevice &device, const QString &old_path, NodeArrivals &arrivals);
     void _show_waiting(bool waiting);
     QString _rest_text() const;
-    // Sleeps until fd (readable tells) or also_fd can be read, a stop request wakes it, a
-    // pending stop needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed.
-    // No timer of its own: an idle worker does not wake at all.
-    int _wait(int fd, int also_fd, int timeout_ms, bool &readable);
+    // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
+    // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
+    // its own: an idle worker does not wake at all.
+    int _wait(int fd, int also_fd, int timeout_ms, bool &readable, bool &also_readable);
     void _retry_stop();
     void _wake();
     void _stop_leftover_motion();

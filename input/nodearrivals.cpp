@@ -7,8 +7,8 @@
 
 void NodeArrivals::hold(const EvdevDevice &device)
 {
-    // What is still queued happened before this grab; read under the old node, an unplug of the
-    // old node cannot be taken for one of the new.
+    // What is still queued happened before this grab: read under the old node, the removal of
+    // a node that had this number before is not taken for this one's.
     take_changes();
     struct stat st;
     m_held_inode = ::fstat(device.fd(), &st) == 0 ? st.st_ino : 0;
