@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,14 @@ void EvdevDevice::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void EvdevDevice::swap(EvdevDevice &other)
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_dev, other.m_dev);
+    std::swap(m_grabbed, other.m_grabbed);
+    std::swap(m_path, other.m_path);
 }
 
 bool EvdevDevice::reports_key(unsigned int code) const

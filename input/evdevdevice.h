@@ -28,6 +28,8 @@ public:
     // Releases a grab taken with grab(); failures (an unplugged device) are ignored.
     void ungrab();
     void close();
+    // Trades the opened node (grab included) with other's.
+    void swap(EvdevDevice &other);
 
     int fd() const { return m_fd; }
     const QString &path() const { return m_path; }

@@ -1,8 +1,8 @@
 #include "mousecapturethread.h"
 
 #include "evdevdevice.h"
-#include "inputnodewatch.h"
 #include "mouselocator.h"
+#include "nodearrivals.h"
 
 #include "crashsignalstack.h"
 #include "ulvasmountproxy.h"
@@ -137,10 +137,13 @@ void MouseCaptureThread::run()
         rc = device.grab();
     // Read from the grabbed device: what an unplug waits for, whatever the settings held.
     const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
+    NodeArrivals arrivals;
+    if (rc == 0)
+        arrivals.hold(device);
     while (rc == 0 && running) {
-        rc = _capture(device);
+        rc = _capture(device, arrivals);
         if (rc == -ENODEV && running)
-            rc = _await_return(device, grabbed);
+            rc = _await_return(device, grabbed, arrivals);
     }
     _stop_leftover_motion();
     if (rc < 0)
@@ -158,16 +161,21 @@ void MouseCaptureThread::_stop_leftover_motion()
         proxy.stop();
 }
 
-int MouseCaptureThread::_capture(EvdevDevice &device)
+int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
 {
     block_termination_signals();
     while (running) {
         bool readable = false;
-        const int wait_rc = _wait(device.fd(), -1, readable);
+        bool nodes_changed = false;
+        const int wait_rc = _wait(device.fd(), arrivals.fd(), -1, readable, nodes_changed);
         if (wait_rc < 0)
             return wait_rc;
         if (!running)
             break;
+        // Devices plugged in now are there when the mouse goes: read off, so they never count
+        // as the mouse coming back.
+        if (nodes_changed)
+            arrivals.take_changes();
         if (proxy.motion.stop_pending())
             _retry_stop();
         if (!readable)
@@ -182,17 +190,21 @@ int MouseCaptureThread::_capture(EvdevDevice &device)
     return 0;
 }
 
-int MouseCaptureThread::_wait(int fd, int timeout_ms, bool &readable)
+int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
+                              bool &also_readable)
 {
     // poll() skips the entry of a retry that has no connection in progress (fd -1).
-    std::array<pollfd, 3> polled{
-        {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}, {proxy.stop_retrier.fd(), POLLOUT, 0}}};
+    std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
+                                  {also_fd, POLLIN, 0},
+                                  {wake_fd, POLLIN, 0},
+                                  {proxy.stop_retrier.fd(), POLLOUT, 0}}};
     const int n =
         ::poll(polled.data(), polled.size(), earliest(proxy.stop_retrier.timeout_ms(), timeout_ms));
     if (n < 0 && errno != EINTR)
         return -errno;
     // A device that has gone away (hang-up or error) counts as readable: the read says why.
     readable = n > 0 && polled[0].revents != 0;
+    also_readable = n > 0 && polled[1].revents != 0;
     return 0;
 }
 
@@ -207,31 +219,33 @@ void MouseCaptureThread::_retry_stop()
         emit direction_changed(_rest_text());
 }
 
-int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity &identity)
+int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity &identity,
+                                      NodeArrivals &arrivals)
 {
     // As on every way out: the mount never keeps moving for a mouse that is gone.
     _stop_leftover_motion();
     const QString old_path = device.path();
     device.close();
     _show_waiting(true);
-    InputNodeWatch watch;
-    if (watch.error() < 0)
-        return watch.error();
+    if (arrivals.error() < 0)
+        return arrivals.error();
     MouseLocator locator(old_path, identity);
     double retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
-    // Looked for once before sleeping: it may have come back before the watch was set up.
+    // Looked for once before sleeping: it may have come back before the unplug was noticed.
+    arrivals.take_changes();
     bool look = true;
     while (running) {
-        if (look && locator.open(device) == 0)
-            return _take_back(device, old_path);
+        if (look && locator.open_among(device, arrivals.nodes()) == 0)
+            return _take_back(device, old_path, arrivals);
         const bool retry = locator.met_denied_node() && monotonic_seconds() < retry_until;
         bool changed = false;
-        const int rc = _wait(watch.fd(), retry ? ACCESS_RETRY_MS : -1, changed);
+        bool unused = false;
+        const int rc = _wait(arrivals.fd(), -1, retry ? ACCESS_RETRY_MS : -1, changed, unused);
         if (rc < 0)
             return rc;
         if (running && proxy.motion.stop_pending())
             _retry_stop();
-        const bool appeared = changed && watch.take_changes();
+        const bool appeared = changed && arrivals.take_changes();
         if (appeared)
             retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
         look = appeared || retry;
@@ -239,11 +253,13 @@ int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity 
     return 0;
 }
 
-int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path)
+int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path,
+                                   NodeArrivals &arrivals)
 {
     const int rc = device.grab();
     if (rc < 0)
         return rc;
+    arrivals.hold(device);
     if (device.path() != old_path)
         emit device_relocated(device.path());
     // The kernel releases the buttons of a mouse that goes: that is no click, so the first press

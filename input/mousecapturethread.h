@@ -10,6 +10,7 @@
 #include <optional>
 
 class EvdevDevice;
+class NodeArrivals;
 class UlvasMountProxy;
 
 // Holds the dedicated mouse while control runs: grabs its device node exclusively and turns its
@@ -73,17 +74,18 @@ protected:
     void run() override;
 
 private:
-    int _capture(EvdevDevice &device);
+    int _capture(EvdevDevice &device, NodeArrivals &arrivals);
     // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
-    // is held again or a stop request came, -errno when waiting failed.
-    int _await_return(EvdevDevice &device, const DeviceIdentity &identity);
-    int _take_back(EvdevDevice &device, const QString &old_path);
+    // is held again or a stop request came, -errno when waiting failed. Only a node that
+    // appeared after the unplug is taken.
+    int _await_return(EvdevDevice &device, const DeviceIdentity &identity, NodeArrivals &arrivals);
+    int _take_back(EvdevDevice &device, const QString &old_path, NodeArrivals &arrivals);
     void _show_waiting(bool waiting);
     QString _rest_text() const;
-    // Sleeps until fd can be read, a stop request wakes it, a pending stop needs a retry, or
-    // timeout_ms (unless -1) passes; -errno when waiting failed. No timer of its own: an idle
-    // worker does not wake at all.
-    int _wait(int fd, int timeout_ms, bool &readable);
+    // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
+    // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
+    // its own: an idle worker does not wake at all.
+    int _wait(int fd, int also_fd, int timeout_ms, bool &readable, bool &also_readable);
     void _retry_stop();
     void _wake();
     void _stop_leftover_motion();

@@ -62,51 +62,57 @@ int MouseLocator::open(EvdevDevice &device)
     }
     // A node this process may not open may well hold something else now: the mouse is looked
     // for elsewhere all the same, and only when it is nowhere does the refusal count.
-    if (m_identity && _open_elsewhere(device))
-        return 0;
+    if (m_identity) {
+        QStringList nodes;
+        list_event_nodes(nodes);
+        if (_open_among(device, nodes))
+            return 0;
+    }
     return failure < 0 ? failure : _refuse(translated(why));
 }
 
-bool MouseLocator::_open_elsewhere(EvdevDevice &device)
+int MouseLocator::open_among(EvdevDevice &device, const QStringList &nodes)
 {
-    const QString found = _find_elsewhere();
-    // Checked again: the node may have changed hands since the search looked at it.
-    if (!found.isEmpty() && device.open(found) == 0 && is_mouse(device) &&
-        device.identity().same_model(*m_identity))
-        return true;
+    m_refusal.clear();
+    m_denied = false;
+    if (m_identity && _open_among(device, nodes))
+        return 0;
+    return _refuse(translated(NOT_FOUND_MESSAGE));
+}
+
+bool MouseLocator::_open_among(EvdevDevice &device, const QStringList &nodes)
+{
     device.close();
-    return false;
+    // The first of each kind is kept open: handed out, it cannot have changed hands meanwhile.
+    EvdevDevice same_port;
+    EvdevDevice same_model;
+    int port_count = 0;
+    int model_count = 0;
+    for (const QString &node : nodes) {
+        EvdevDevice probe;
+        const int rc = probe.open(node);
+        m_denied = m_denied || EvdevDevice::is_permission_error(rc);
+        if (rc < 0 || !is_mouse(probe))
+            continue;
+        const DeviceIdentity identity = probe.identity();
+        if (!identity.same_model(*m_identity))
+            continue;
+        const bool on_port = identity == *m_identity;
+        int &count = on_port ? port_count : model_count;
+        if (count++ == 0)
+            probe.swap(on_port ? same_port : same_model);
+    }
+    if (port_count == 1)
+        device.swap(same_port);
+    else if (port_count == 0 && model_count == 1)
+        device.swap(same_model);
+    return device.fd() >= 0;
 }
 
 int MouseLocator::_refuse(const QString &message)
 {
     m_refusal = message;
     return REFUSED;
-}
-
-QString MouseLocator::_find_elsewhere()
-{
-    QStringList nodes;
-    list_event_nodes(nodes);
-    QStringList same_port;
-    QStringList same_model;
-    for (const QString &node : nodes) {
-        EvdevDevice device;
-        const int rc = device.open(node);
-        m_denied = m_denied || EvdevDevice::is_permission_error(rc);
-        if (rc < 0 || !is_mouse(device))
-            continue;
-        const DeviceIdentity identity = device.identity();
-        if (identity == *m_identity)
-            same_port.append(node);
-        else if (identity.same_model(*m_identity))
-            same_model.append(node);
-    }
-    if (same_port.size() == 1)
-        return same_port.first();
-    if (same_port.isEmpty() && same_model.size() == 1)
-        return same_model.first();
-    return QString();
 }
 
 bool MouseLocator::is_mouse(const EvdevDevice &device)

@@ -3,6 +3,7 @@
 #include "deviceidentity.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class EvdevDevice;
@@ -23,6 +24,10 @@ public:
     // saved node exists but could not be opened and the mouse is nowhere else, or REFUSED with
     // nothing open.
     int open(EvdevDevice &device);
+    // After the mouse was unplugged: opens the one node among these (those that appeared since)
+    // that holds it, on its own port first, else the only one of its model. 0, or REFUSED with
+    // nothing open. Needs the identity.
+    int open_among(EvdevDevice &device, const QStringList &nodes);
     const QString &refusal() const { return m_refusal; }
     // The last open() met a node this process may not open (yet: udev grants access to a new
     // node a moment after it appears).
@@ -35,10 +40,10 @@ public:
     static std::optional<DeviceIdentity> identify(const QString &path);
 
 private:
-    // The one node holding the chosen mouse: on its old port if there, else the only one of its
-    // model. Empty when there is none, or more than one and no way to tell them apart.
-    QString _find_elsewhere();
-    bool _open_elsewhere(EvdevDevice &device);
+    // Opens the one node of these holding the chosen mouse: on its old port if there, else the
+    // only one of its model. False, nothing open, when there is none, or more than one and no
+    // way to tell them apart.
+    bool _open_among(EvdevDevice &device, const QStringList &nodes);
     int _refuse(const QString &message);
 
     const QString m_saved_path;

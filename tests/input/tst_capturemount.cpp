@@ -10,8 +10,13 @@
 #include <QThread>
 #include <linux/input.h>
 #include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(VirtualDevice::Description)
 
 namespace {
+
+using Descriptions = QVector<VirtualDevice::Description>;
 
 constexpr int WAIT_MS = 5000;
 // For things that must not happen: the worker has long had time to do them by then.
@@ -36,6 +41,8 @@ private slots:
     void cleanup();
     void gesturesDriveTheSimulator();
     void unplugWaitsForTheSameMouse();
+    void takesBackOnlyTheHeldMouse_data();
+    void takesBackOnlyTheHeldMouse();
     void quickReplugsLeakNothing();
 
 private:
@@ -164,6 +171,86 @@ void CaptureMountTest::unplugWaitsForTheSameMouse()
     QVERIFY2(entries == QStringList({WEST, GONE}) + back ||
                  entries == QStringList({WEST, STOP, GONE}) + back,
              qPrintable(entries.join(" | ")));
+}
+
+void CaptureMountTest::takesBackOnlyTheHeldMouse_data()
+{
+    QTest::addColumn<Descriptions>("present");
+    // The held mouse is back before the worker has seen it go.
+    QTest::addColumn<bool>("atOnce");
+    // Plugged in one by one after the unplug, each given time to be taken (wrongly).
+    QTest::addColumn<Descriptions>("later");
+    QTest::addColumn<int>("taken");
+
+    const VirtualDevice::Description keyboard = VirtualDevice::keyboard();
+    const VirtualDevice::Description held = VirtualDevice::mouseOn("usb-1/input0");
+    const VirtualDevice::Description port2 = VirtualDevice::mouseOn("usb-2/input0");
+    const VirtualDevice::Description port3 = VirtualDevice::mouseOn("usb-3/input0");
+
+    QTest::newRow("one of its model stays, a keyboard takes its number, it is back on its port")
+        << Descriptions{port2} << false << Descriptions{keyboard, held} << 1;
+    // A third mouse of its model plugged in there would be taken alike: it newly appeared too.
+    QTest::newRow("one of its model stays, it is back on another port")
+        << Descriptions{port2} << false << Descriptions{keyboard, port3} << 1;
+    // Two Bluetooth mice of one model on one adapter look just like this.
+    QTest::newRow("one of its model stays on the very same port, it is back")
+        << Descriptions{held} << false << Descriptions{keyboard, held} << 1;
+    QTest::newRow("one of its model stays, it is back at once on its port")
+        << Descriptions{port2} << true << Descriptions{held} << 0;
+    QTest::newRow("alone, it is back on another port")
+        << Descriptions{} << false << Descriptions{keyboard, port3} << 1;
+}
+
+// Mice that were there while the held one went (the desktop's own, say) are never taken, even
+// of its model and port: only one plugged in after the unplug can be the held mouse back. They
+// come while control runs, after the grab.
+void CaptureMountTest::takesBackOnlyTheHeldMouse()
+{
+    QFETCH(Descriptions, present);
+    QFETCH(bool, atOnce);
+    QFETCH(Descriptions, later);
+    QFETCH(int, taken);
+
+    _restartOn(VirtualDevice::mouseOn("usb-1/input0"));
+    const QString saved = m_mouse->devnode();
+    std::vector<std::unique_ptr<VirtualDevice>> others;
+    for (const VirtualDevice::Description &description : present) {
+        others.push_back(std::make_unique<VirtualDevice>());
+        QCOMPARE(others.back()->create(description), 0);
+    }
+    SignalRecord record(*m_worker);
+    m_mouse->destroy();
+    if (!atOnce)
+        QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(GONE), WAIT_MS);
+
+    std::unique_ptr<VirtualDevice> back;
+    for (int i = 0; i < later.size(); ++i) {
+        auto device = std::make_unique<VirtualDevice>();
+        QCOMPARE(device->create(later[i]), 0);
+        if (i == 0 && !atOnce)
+            QCOMPARE(device->devnode(), saved);
+        if (i == taken) {
+            back = std::move(device);
+            continue;
+        }
+        others.push_back(std::move(device));
+        QThread::msleep(SILENCE_MS);
+    }
+
+    // Taken back once, and only the mouse that came back.
+    QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(STOP), WAIT_MS);
+    QCOMPARE(record.entries().filter("direction:"), QStringList({GONE, STOP}));
+    QVERIFY(back->grabbed());
+    for (const auto &other : others)
+        QVERIFY2(!other->grabbed(), qPrintable(other->devnode() + " was taken"));
+    QCOMPARE(back->press(BTN_LEFT), 0);
+    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QCOMPARE(back->release(BTN_LEFT), 0);
+    QVERIFY(allMotionOff());
+    QVERIFY(m_worker->stop_thread());
+    const QStringList relocated =
+        back->devnode() == saved ? QStringList() : QStringList{"relocated:" + back->devnode()};
+    QCOMPARE(record.entries().filter("relocated:"), relocated);
 }
 
 // The mouse goes and comes many times a second, sometimes while it holds the mount moving.
