@@ -2,6 +2,7 @@
 
 #include "crashsignalstack.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -47,7 +48,7 @@ void run_lookup(const std::shared_ptr<Lookup> &lookup, const QByteArray &host)
 
 // getaddrinfo has no timeout of its own: it runs on a thread of its own, which is left to
 // finish by itself when it takes too long.
-QString lookup_ipv4(const QString &host, in_addr &address)
+QString lookup_ipv4(const QString &host, in_addr &address, const std::function<bool()> &cancelled)
 {
     auto lookup = std::make_shared<Lookup>();
     try {
@@ -55,18 +56,26 @@ QString lookup_ipv4(const QString &host, in_addr &address)
     } catch (const std::system_error &error) {
         return QString::fromLocal8Bit(error.what());
     }
+    using namespace std::chrono;
+    const auto limit = steady_clock::now() + milliseconds(ServerAddress::LOOKUP_TIMEOUT_MS);
     std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->done_changed.wait_for(lock,
-                                       std::chrono::milliseconds(ServerAddress::LOOKUP_TIMEOUT_MS),
-                                       [&] { return lookup->done; }))
-        return QStringLiteral("name lookup timed out");
+    while (!lookup->done) {
+        if (steady_clock::now() >= limit)
+            return QStringLiteral("name lookup timed out");
+        if (cancelled && cancelled())
+            return QStringLiteral("name lookup cancelled");
+        lookup->done_changed.wait_until(
+            lock,
+            std::min(limit, steady_clock::now() + milliseconds(ServerAddress::CANCEL_SLICE_MS)));
+    }
     address = lookup->address;
     return lookup->error;
 }
 
 } // namespace
 
-QString ServerAddress::resolve(const QString &host, qint64 port)
+QString ServerAddress::resolve(const QString &host, qint64 port,
+                               const std::function<bool()> &cancelled)
 {
     m_valid = false;
     if (port < 0 || port > 65535)
@@ -75,7 +84,7 @@ QString ServerAddress::resolve(const QString &host, qint64 port)
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(port));
     if (inet_pton(AF_INET, host.toUtf8().constData(), &address.sin_addr) != 1) {
-        const QString error = lookup_ipv4(host, address.sin_addr);
+        const QString error = lookup_ipv4(host, address.sin_addr, cancelled);
         if (!error.isEmpty())
             return error;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <netinet/in.h>
 
 // The INDI server's IPv4 address, looked up once and reused by every command until a connection
@@ -10,10 +11,12 @@ class ServerAddress final
 {
 public:
     static constexpr int LOOKUP_TIMEOUT_MS = 1000;
+    static constexpr int CANCEL_SLICE_MS = 50;
 
     // Resolves host and port; empty on success, otherwise why not. A dotted IPv4 address needs no
-    // lookup. Leaves the address invalid on failure.
-    QString resolve(const QString &host, qint64 port);
+    // lookup. Leaves the address invalid on failure. A lookup stops waiting once cancelled()
+    // holds, looked at every CANCEL_SLICE_MS.
+    QString resolve(const QString &host, qint64 port, const std::function<bool()> &cancelled = {});
     // Whether the address is valid for exactly this host and port.
     bool holds(const QString &host, qint64 port) const;
     bool valid() const { return m_valid; }
