@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -125,7 +124,7 @@ bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
         state.report.link_error = error;
         return false;
     }
-    socket.connectToHost(QHostAddress(ntohl(address.address().sin_addr.s_addr)), quint16(m_port));
+    socket.connectToHost(QHostAddress(address.address().get()), quint16(m_port));
     stop_watches_before_statics();
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,5 @@
 #include "indiserverfixture.h"
+#include "ipv6relay.h"
 #include "mountwatch.h"
 #include "reportrecorder.h"
 
@@ -26,6 +27,8 @@ private slots:
     void reconnectsWhenServerReturns();
     void givesUpOnAServerThatStopsAnswering();
     void keepsAQuietLinkToAServerThatAnswers();
+    void watchesOverIpv6_data();
+    void watchesOverIpv6();
 
 private:
     IndiServerFixture m_server;
@@ -173,6 +176,26 @@ void TestMountWatch::keepsAQuietLinkToAServerThatAnswers()
     QCOMPARE(losses, 0);
     QVERIFY(reports.last().settled && !reports.last().device_known);
     QVERIFY(reports.last().server_heard);
+}
+
+void TestMountWatch::watchesOverIpv6_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("bare") << QStringLiteral("::1");
+    QTest::newRow("in brackets") << QStringLiteral("[::1]");
+}
+
+void TestMountWatch::watchesOverIpv6()
+{
+    QFETCH(QString, host);
+    Ipv6Relay relay(m_server.port());
+    if (relay.port() == 0)
+        QSKIP("no IPv6 loopback on this machine");
+    MountWatch watch(host, relay.port(), m_server.deviceName());
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY2(reports.waitFor([](const MountReport &r) { return r.holds_definitions(); }),
+             qPrintable(reports.last().link_error));
 }
 
 QTEST_GUILESS_MAIN(TestMountWatch)
