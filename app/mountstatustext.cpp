@@ -42,7 +42,7 @@ QString MountStatusText::link_line(const MountReport &report, const QString &dev
         return report.link_error.isEmpty()
                    ? tr("Figyelés: nincs kapcsolat a szerverrel, újra %1 mp múlva")
                          .arg(report.retry_seconds)
-                   : tr("Figyelés: nincs kapcsolat a szerverrel (%2), újra %1 mp múlva")
+                   : tr("Figyelés: nincs kapcsolat (%2), újra %1 mp múlva")
                          .arg(QString::number(report.retry_seconds), report.link_error);
     case MountReport::Link::Connected:
         break;

@@ -117,8 +117,8 @@
         <translation>Watch: no connection to the server, retrying in %1 s</translation>
     </message>
     <message>
-        <source>Figyelés: nincs kapcsolat a szerverrel (%2), újra %1 mp múlva</source>
-        <translation>Watch: no connection to the server (%2), retrying in %1 s</translation>
+        <source>Figyelés: nincs kapcsolat (%2), újra %1 mp múlva</source>
+        <translation>Watch: no connection (%2), retrying in %1 s</translation>
     </message>
     <message>
         <source>Figyelés: a szerver nem válaszol</source>

@@ -221,8 +221,8 @@ private slots:
     void testStalledServerIsNotTakenAsCurrent()
     {
         m_server.pause();
-        const bool unknown = starts_with(
-            m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat a szerverrel"), 30000);
+        const bool unknown =
+            starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat"), 30000);
         m_window->mouse_path = GONE_MOUSE;
         if (unknown)
             m_window->toggle_proxy();
@@ -273,8 +273,7 @@ private slots:
     {
         ClosedPort closed;
         m_view->watch(QStringLiteral("127.0.0.1"), closed.port(), m_server.deviceName());
-        QVERIFY(starts_with(m_window->lbl_mount,
-                            QStringLiteral("Figyelés: nincs kapcsolat a szerverrel")));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat")));
         QVERIFY2(m_window->lbl_mount->text().contains(QStringLiteral("Connection refused")),
                  qPrintable(m_window->lbl_mount->text()));
         QCOMPARE(m_window->lbl_mount->textFormat(), Qt::PlainText);
