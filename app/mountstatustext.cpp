@@ -39,14 +39,19 @@ QString MountStatusText::link_line(const MountReport &report, const QString &dev
     case MountReport::Link::Connecting:
         return tr("Figyelés: csatlakozás a szerverhez…");
     case MountReport::Link::Lost:
-        return tr("Figyelés: nincs kapcsolat a szerverrel, újra %1 mp múlva")
-            .arg(report.retry_seconds);
+        return report.link_error.isEmpty()
+                   ? tr("Figyelés: nincs kapcsolat a szerverrel, újra %1 mp múlva")
+                         .arg(report.retry_seconds)
+                   : tr("Figyelés: nincs kapcsolat (%2), újra %1 mp múlva")
+                         .arg(QString::number(report.retry_seconds), report.link_error);
     case MountReport::Link::Connected:
         break;
     }
+    if (!report.device_known && report.settled)
+        return report.server_heard ? tr("Figyelés: a(z) '%1' eszköz nincs a szerveren").arg(device)
+                                   : tr("Figyelés: a szerver nem válaszol");
     if (!report.device_known)
-        return report.settled ? tr("Figyelés: a(z) '%1' eszköz nincs a szerveren").arg(device)
-                              : tr("Figyelés: szerver csatlakozva");
+        return tr("Figyelés: szerver csatlakozva");
     if (report.driver_connected != true)
         return tr("Figyelés: az eszköz meghajtója nincs csatlakoztatva");
     if (report.settled && !report.has_motion())

@@ -26,7 +26,10 @@ MountView::MountView(QLabel *label, QObject *parent) : QObject(parent), m_label(
     _show();
 }
 
-MountView::~MountView() = default;
+MountView::~MountView()
+{
+    stop_watching();
+}
 
 void MountView::watch(const QString &host, qint64 port, const QString &device)
 {
@@ -37,10 +40,10 @@ void MountView::watch(const QString &host, qint64 port, const QString &device)
     m_port = port;
     m_device = device;
     m_report = MountReport{};
-    m_watch = std::make_unique<MountWatch>(host, port, device);
+    m_watch = new MountWatch(host, port, device, this);
     // A report of a watch already replaced may still wait in the queue; only this one counts.
     const quint64 generation = ++m_generation;
-    connect(m_watch.get(), &MountWatch::report_changed, this,
+    connect(m_watch, &MountWatch::report_changed, this,
             [this, generation](const MountReport &report) {
                 if (generation == m_generation)
                     take_report(report);
@@ -49,12 +52,16 @@ void MountView::watch(const QString &host, qint64 port, const QString &device)
     _show();
 }
 
+// Waiting here for a watch in its connect or name lookup would hold the window.
 void MountView::stop_watching()
 {
-    if (m_watch)
-        m_watch->stop();
-    m_watch.reset();
     ++m_generation;
+    if (!m_watch)
+        return;
+    disconnect(m_watch, nullptr, this, nullptr);
+    connect(m_watch, &QThread::finished, m_watch, &QObject::deleteLater);
+    m_watch->stop();
+    m_watch = nullptr;
 }
 
 bool MountView::watches(const QString &host, qint64 port, const QString &device) const

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <memory>
 
 class MountWatch;
 class QLabel;
@@ -54,7 +53,9 @@ private:
     void _show_alarm(const QString &text);
 
     QLabel *m_label;
-    std::unique_ptr<MountWatch> m_watch;
+    // A child: a replaced watch ends on its own thread and deletes itself; any still running
+    // when the view goes are waited for then.
+    MountWatch *m_watch = nullptr;
     quint64 m_generation = 0; // of the watch whose reports count
     QString m_host;
     qint64 m_port = -1;

@@ -20,7 +20,7 @@ MotionGuard::~MotionGuard()
     }
 }
 
-MotionTarget &MotionGuard::arm(const sockaddr_in &address, const QString &server,
+MotionTarget &MotionGuard::arm(const SocketAddress &address, const QString &server,
                                const QByteArray &stop_north_south, const QByteArray &stop_west_east)
 {
     MotionTarget *target = m_newest.load();

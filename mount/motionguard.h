@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
-#include <netinet/in.h>
 
 // What our own commands have set moving, on every mount they went to, and what it takes to stop
 // it. Motion switches are latched on the mount, so every way out of the program asks this one
@@ -26,7 +25,7 @@ public:
 
     // The mount that commands go to from now on (added when new; server is its "host:port" for
     // console lines); this guard becomes the one the last-resort stop uses.
-    MotionTarget &arm(const sockaddr_in &address, const QString &server,
+    MotionTarget &arm(const SocketAddress &address, const QString &server,
                       const QByteArray &stop_north_south, const QByteArray &stop_west_east);
     // Commands reach no mount for now; the mounts used before stay guarded.
     void disarm() { m_current.store(nullptr); }

@@ -10,14 +10,14 @@ namespace {
 constexpr int LAST_RESORT_TRIES = 2;
 
 // Only async-signal-safe calls: this runs inside signal handlers.
-bool send_with_system_calls(const sockaddr_in &address, const char *data, size_t size)
+bool send_with_system_calls(const SocketAddress &address, const char *data, size_t size)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     const timeval timeout{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    bool ok = ::connect(fd, address.get(), address.length) == 0;
     size_t sent = 0;
     while (ok && sent < size) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
@@ -33,20 +33,19 @@ bool send_with_system_calls(const sockaddr_in &address, const char *data, size_t
 
 } // namespace
 
-MotionTarget::MotionTarget(const sockaddr_in &address, QString server, QByteArray stop_north_south,
-                           QByteArray stop_west_east, MotionTarget *older)
+MotionTarget::MotionTarget(const SocketAddress &address, QString server,
+                           QByteArray stop_north_south, QByteArray stop_west_east,
+                           MotionTarget *older)
     : m_address(address),
       m_server(std::move(server)), m_stop{std::move(stop_north_south), std::move(stop_west_east)},
       m_older(older)
 {
 }
 
-bool MotionTarget::same_as(const sockaddr_in &address, const QByteArray &stop_north_south,
+bool MotionTarget::same_as(const SocketAddress &address, const QByteArray &stop_north_south,
                            const QByteArray &stop_west_east) const
 {
-    return address.sin_addr.s_addr == m_address.sin_addr.s_addr &&
-           address.sin_port == m_address.sin_port && stop_north_south == m_stop[0] &&
-           stop_west_east == m_stop[1];
+    return address == m_address && stop_north_south == m_stop[0] && stop_west_east == m_stop[1];
 }
 
 bool MotionTarget::any_axis(State wanted) const

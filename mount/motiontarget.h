@@ -1,10 +1,10 @@
 #pragma once
 
+#include "socketaddress.h"
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <atomic>
-#include <netinet/in.h>
 
 // One mount that our commands may have set moving: the server's address and the device's stop
 // messages, fixed when the first command went to it, and what moves there, per axis. A stop
@@ -16,14 +16,14 @@ public:
     enum class State { Idle, Moving, StopPending };
     static constexpr std::array<Axis, 2> AXES = {Axis::NorthSouth, Axis::WestEast};
 
-    MotionTarget(const sockaddr_in &address, QString server, QByteArray stop_north_south,
+    MotionTarget(const SocketAddress &address, QString server, QByteArray stop_north_south,
                  QByteArray stop_west_east, MotionTarget *older);
     MotionTarget(const MotionTarget &) = delete;
     MotionTarget &operator=(const MotionTarget &) = delete;
 
-    bool same_as(const sockaddr_in &address, const QByteArray &stop_north_south,
+    bool same_as(const SocketAddress &address, const QByteArray &stop_north_south,
                  const QByteArray &stop_west_east) const;
-    const sockaddr_in &address() const { return m_address; }
+    const SocketAddress &address() const { return m_address; }
     // "host:port" as typed when this target was first used, for console lines.
     const QString &server() const { return m_server; }
     const QByteArray &stop_message(Axis axis) const { return m_stop[size_t(axis)]; }
@@ -38,7 +38,7 @@ public:
     void last_resort_stop();
 
 private:
-    const sockaddr_in m_address;
+    const SocketAddress m_address;
     const QString m_server;
     const std::array<QByteArray, 2> m_stop;
     MotionTarget *const m_older;

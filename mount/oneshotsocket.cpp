@@ -34,17 +34,17 @@ void OneShotSocket::close()
     m_receive_timeout_set = false;
 }
 
-QString OneShotSocket::connect_to(const sockaddr_in &address)
+QString OneShotSocket::connect_to(const SocketAddress &address)
 {
     close();
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return system_error(errno);
     const QString error = set_timeouts();
     if (!error.isEmpty())
         return error;
     // Linux bounds a blocking connect by the send timeout.
-    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+    if (::connect(m_fd, address.get(), address.length) != 0)
         return errno == EINPROGRESS ? QStringLiteral("timed out") : system_error(errno);
     return {};
 }

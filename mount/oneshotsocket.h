@@ -1,10 +1,10 @@
 #pragma once
 
+#include "socketaddress.h"
 #include <QByteArray>
 #include <QString>
-#include <netinet/in.h>
 
-// A blocking IPv4 TCP client for one message or one query. Connect, send and
+// A blocking TCP client (IPv4 or IPv6) for one message or one query. Connect, send and
 // every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
 // Errors come back as the system's description text.
 class OneShotSocket final
@@ -20,7 +20,7 @@ public:
     OneShotSocket &operator=(const OneShotSocket &) = delete;
 
     // Empty on success.
-    QString connect_to(const sockaddr_in &address);
+    QString connect_to(const SocketAddress &address);
     QString send_all(const QByteArray &data);
     // Waits (up to TIMEOUT_MS) until the server has acknowledged everything sent; past that
     // the connection is reset, so that what was sent can no longer arrive.

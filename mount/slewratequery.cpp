@@ -63,7 +63,7 @@ private:
 
 } // namespace
 
-SlewRateAnswer SlewRateQuery::run(const sockaddr_in &address, const QByteArray &query,
+SlewRateAnswer SlewRateQuery::run(const SocketAddress &address, const QByteArray &query,
                                   const QString &device, const QStringList &properties,
                                   double time_limit)
 {

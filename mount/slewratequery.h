@@ -1,9 +1,9 @@
 #pragma once
 
+#include "socketaddress.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <netinet/in.h>
 
 struct SlewRateAnswer
 {
@@ -26,7 +26,7 @@ public:
     static constexpr int RECEIVE_CHUNK = 4096;
     static constexpr double FOLLOWER_WAIT = 0.3;
 
-    static SlewRateAnswer run(const sockaddr_in &address, const QByteArray &query,
+    static SlewRateAnswer run(const SocketAddress &address, const QByteArray &query,
                               const QString &device, const QStringList &properties,
                               double time_limit);
 };

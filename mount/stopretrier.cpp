@@ -159,14 +159,13 @@ void StopRetrier::_start_attempt(Clock::time_point now)
                  ? MotionGuard::Axis::NorthSouth
                  : MotionGuard::Axis::WestEast;
     m_deadline = now + std::chrono::milliseconds(ATTEMPT_TIMEOUT_MS);
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const SocketAddress &address = m_target->address();
+    m_fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0) {
         m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
         return;
     }
-    const sockaddr_in &address = m_target->address();
-    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 &&
-        errno != EINPROGRESS) {
+    if (::connect(m_fd, address.get(), address.length) != 0 && errno != EINPROGRESS) {
         close();
         m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
     }

@@ -117,6 +117,14 @@
         <translation>Watch: no connection to the server, retrying in %1 s</translation>
     </message>
     <message>
+        <source>Figyelés: nincs kapcsolat (%2), újra %1 mp múlva</source>
+        <translation>Watch: no connection (%2), retrying in %1 s</translation>
+    </message>
+    <message>
+        <source>Figyelés: a szerver nem válaszol</source>
+        <translation>Watch: the server does not answer</translation>
+    </message>
+    <message>
         <source>Figyelés: a(z) &apos;%1&apos; eszköz nincs a szerveren</source>
         <translation>Watch: device &apos;%1&apos; is not on the server</translation>
     </message>

@@ -1,7 +1,8 @@
 // The watch against the live simulator: how soon a change of the mount reaches the window's
 // thread, how soon the mount reports an axis Off after our stop (on loopback, and on a lossy
 // loopback link when netem is at hand), and what the watch costs in CPU while the simulator
-// streams its coordinates. The lossy link needs root and sch_netem: run it in the VM,
+// streams its coordinates, and on a quiet link (a device the server lacks), which the watch keeps
+// asking whether it still lives. The lossy link needs root and sch_netem: run it in the VM,
 //   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
 #include "mountwatch.h"
@@ -117,6 +118,25 @@ void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString 
     print_stops(netem, run);
 }
 
+void print_idle_cost(MountWatch &watch, int idle_seconds, const char *what)
+{
+    const double cpu_before = cpu_seconds();
+    QElapsedTimer idle;
+    idle.start();
+    int reports = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&watch, &MountWatch::report_changed, [&] { ++reports; });
+    // The window's thread as an idle window has it: asleep between the queued reports.
+    while (idle.elapsed() < idle_seconds * 1000) {
+        QThread::msleep(500);
+        QCoreApplication::processEvents();
+    }
+    QObject::disconnect(counting);
+    const double cpu = cpu_seconds() - cpu_before;
+    std::printf("idle watch, %d s of %s: %d reports, CPU %.3f s = %.3f %% of a core\n",
+                idle_seconds, what, reports, cpu, 100.0 * cpu / idle_seconds);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,19 +171,11 @@ int main(int argc, char **argv)
     if (idle_seconds <= 0)
         return 0;
 
-    const double cpu_before = cpu_seconds();
-    QElapsedTimer idle;
-    idle.start();
-    int reports = 0;
-    QObject::connect(&watch, &MountWatch::report_changed, [&] { ++reports; });
-    // The window's thread as an idle window has it: asleep between the queued reports.
-    while (idle.elapsed() < idle_seconds * 1000) {
-        QThread::msleep(500);
-        QCoreApplication::processEvents();
-    }
-    const double cpu = cpu_seconds() - cpu_before;
-    std::printf("idle watch, %d s of streamed coordinates: %d reports, CPU %.3f s = %.3f %% of a "
-                "core\n",
-                idle_seconds, reports, cpu, 100.0 * cpu / idle_seconds);
+    print_idle_cost(watch, idle_seconds, "streamed coordinates");
+    watch.stop();
+    watch.wait();
+    MountWatch quiet(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("Nobody"));
+    quiet.start();
+    print_idle_cost(quiet, idle_seconds, "a quiet link");
     return 0;
 }

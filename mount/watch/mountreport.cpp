@@ -23,10 +23,10 @@ namespace {
 
 auto fields(const MountReport &r)
 {
-    return std::tie(r.link, r.link_error, r.retry_seconds, r.settled, r.device_known,
-                    r.driver_connected, r.north_south, r.west_east, r.parked, r.parking, r.slewing,
-                    r.ra_hours, r.dec_degrees, r.tracking, r.rate_names, r.rate_labels,
-                    r.rate_index, r.refusal, r.refusal_count);
+    return std::tie(r.link, r.link_error, r.retry_seconds, r.server_heard, r.settled,
+                    r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
+                    r.parking, r.slewing, r.ra_hours, r.dec_degrees, r.tracking, r.rate_names,
+                    r.rate_labels, r.rate_index, r.refusal, r.refusal_count);
 }
 
 } // namespace

@@ -25,9 +25,10 @@ struct MountReport
     };
 
     Link link = Link::Connecting;
-    QString link_error;    // why the last connection failed or broke
-    int retry_seconds = 0; // pause before the next attempt while Lost
-    bool settled = false;  // no new definition for a while: what is missing is missing
+    QString link_error;        // why the last connection failed or broke
+    int retry_seconds = 0;     // pause before the next attempt while Lost
+    bool server_heard = false; // the server has sent anything at all on this connection
+    bool settled = false;      // no new definition for a while: what is missing is missing
     bool device_known = false;
     std::optional<bool> driver_connected; // CONNECTION, when defined
     std::optional<Axis> north_south;      // TELESCOPE_MOTION_NS, when defined

@@ -1,5 +1,6 @@
 #include "mountwatch.h"
 
+#include "indinames.h"
 #include "indistreamframer.h"
 #include "mountstate.h"
 #include "serveraddress.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -18,6 +18,9 @@
 #include <utility>
 
 namespace {
+
+// indiserver answers this itself, whatever devices it has.
+const QByteArray PING = QByteArrayLiteral("<pingRequest uid=\"mirvalo\"/>\n");
 
 std::atomic<bool> process_exiting{false};
 std::atomic<int> running_watches{0};
@@ -73,6 +76,7 @@ void MountWatch::run()
     MountState state;
     int retry_ms = FIRST_RETRY_MS;
     while (!stopping()) {
+        // A server that accepts and closes at once must not be hammered every second.
         if (watch_once(state))
             retry_ms = FIRST_RETRY_MS;
         if (stopping())
@@ -94,28 +98,33 @@ bool MountWatch::watch_once(MountState &state)
     if (!connect_socket(socket, state))
         return false;
     const QString device = quote_xml_attribute(m_device);
+    // The ping tells a server without the device, which says nothing about it, from a silent one.
     socket.write(QStringLiteral("<getProperties version=\"1.7\" device=%1/>\n"
                                 "<enableBLOB device=%1>Never</enableBLOB>\n")
                      .arg(device)
-                     .toUtf8());
+                     .toUtf8() +
+                 PING);
     state.report.link = MountReport::Link::Connected;
     state.report.link_error.clear();
     state.report.retry_seconds = 0;
+    state.report.server_heard = false;
     publish(state.report);
+    QElapsedTimer up;
+    up.start();
     read_stream(socket, state);
     socket.abort();
-    return true;
+    return state.report.device_known || up.elapsed() >= STAYED_UP_MS;
 }
 
 bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
 {
     ServerAddress address;
-    const QString error = address.resolve(m_host, m_port);
+    const QString error = address.resolve(m_host, m_port, [this] { return stopping(); });
     if (!error.isEmpty()) {
         state.report.link_error = error;
         return false;
     }
-    socket.connectToHost(QHostAddress(ntohl(address.address().sin_addr.s_addr)), quint16(m_port));
+    socket.connectToHost(QHostAddress(address.address().get()), quint16(m_port));
     stop_watches_before_statics();
     QElapsedTimer timer;
     timer.start();
@@ -136,9 +145,15 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
     IndiStreamFramer framer(m_device, MountState::properties());
     QElapsedTimer since_definition;
     since_definition.start();
+    QElapsedTimer since_data;
+    since_data.start();
+    bool asked = false;
     while (!stopping() &&
            (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0)) {
         if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(WAIT_SLICE_MS)) {
+            since_data.restart();
+            asked = false;
+            state.report.server_heard = true;
             QList<QByteArray> messages;
             const QString error = framer.feed(socket.read(READ_CHUNK), messages);
             for (const QByteArray &message : qAsConst(messages))
@@ -148,11 +163,37 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
                 state.report.link_error = error;
                 return;
             }
+        } else if (!still_alive(socket, state, since_data.elapsed(), asked)) {
+            state.report.link_error = QStringLiteral("the server stopped answering");
+            return;
         }
         state.report.settled = since_definition.elapsed() >= SETTLE_MS;
         publish(state.report);
     }
     state.report.link_error = socket.errorString();
+}
+
+bool MountWatch::still_alive(QTcpSocket &socket, const MountState &state, qint64 silent_ms,
+                             bool &asked)
+{
+    if (silent_ms >= PROBE_AFTER_MS + ANSWER_LIMIT_MS)
+        return false;
+    if (silent_ms >= PROBE_AFTER_MS && !asked) {
+        socket.write(liveness_question(state));
+        socket.flush();
+        asked = true;
+    }
+    return true;
+}
+
+// A property of the device goes through its driver, so a hung driver goes unanswered too.
+QByteArray MountWatch::liveness_question(const MountState &state) const
+{
+    if (!state.report.driver_connected.has_value())
+        return PING;
+    return QStringLiteral("<getProperties version=\"1.7\" device=%1 name=\"%2\"/>\n")
+        .arg(quote_xml_attribute(m_device), IndiNames::CONNECTION)
+        .toUtf8();
 }
 
 void MountWatch::pause(int ms)

@@ -10,10 +10,11 @@ class MountState;
 class QTcpSocket;
 
 // Stays connected to the INDI server and watches one device, beside the one-shot commands: it
-// asks only for that device, never for BLOBs, and never sends a command. While the server is
-// away it tries again after a pause that doubles from 1 s to 30 s. The window hears of it only
-// through report_changed, a queued signal carrying plain values. Stops within a wait slice (a
-// name lookup within its own limit) once told to.
+// asks only for that device, never for BLOBs, and never sends a command. A link that falls
+// silent is asked something the server must answer; without an answer it counts as lost. While
+// the server is away it tries again after a pause that doubles from 1 s to 30 s, and starts
+// again from 1 s only after a connection that was worth it. The window hears of it only through
+// report_changed, a queued signal carrying plain values. Stops within a wait slice once told to.
 class MountWatch final : public QThread
 {
     Q_OBJECT
@@ -27,6 +28,13 @@ public:
     // Definitions still missing this long after the last one are not coming.
     static constexpr int SETTLE_MS = 1500;
     static constexpr qint64 READ_CHUNK = 64 * 1024;
+    // Silent this long, the link is asked whether it still lives (a stalled server, a dropped
+    // Wi-Fi or NAT entry leave TCP none the wiser)...
+    static constexpr int PROBE_AFTER_MS = 5000;
+    // ...and lost when no answer has come this long after the question.
+    static constexpr int ANSWER_LIMIT_MS = 5000;
+    // Up this long, a connection was worth it even when the device never showed.
+    static constexpr int STAYED_UP_MS = 30000;
 
     MountWatch(QString host, qint64 port, QString device, QObject *parent = nullptr);
     ~MountWatch() override;
@@ -42,10 +50,14 @@ protected:
     void run() override;
 
 private:
-    // One connection, from connect to loss; returns whether it was established.
+    // One connection, from connect to loss; returns whether it was worth it: the device defined
+    // itself or the link stayed up a while.
     bool watch_once(MountState &state);
     bool connect_socket(QTcpSocket &socket, MountState &state);
     void read_stream(QTcpSocket &socket, MountState &state);
+    // After silent_ms without a byte: asks once, and returns false when the answer is overdue.
+    bool still_alive(QTcpSocket &socket, const MountState &state, qint64 silent_ms, bool &asked);
+    QByteArray liveness_question(const MountState &state) const;
     void pause(int ms);
     void publish(const MountReport &report);
 

@@ -1,6 +1,9 @@
 // The window's lines from the mount's own reports, against the real indiserver and telescope
 // simulator, with another client (indi_setprop) changing the mount.
+#include "blackholeserver.h"
+#include "closedport.h"
 #include "evdevlibrary.h"
+#include "fakeindiserver.h"
 #include "indiserverfixture.h"
 #include "mountview.h"
 #include "ulvasmountproxy.h"
@@ -213,12 +216,75 @@ private slots:
         QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
     }
 
+    // The stopped server's kernel still acknowledges: what the mount said last must not pass for
+    // now, on the line or at a start of control.
+    void testStalledServerIsNotTakenAsCurrent()
+    {
+        m_server.pause();
+        const bool unknown =
+            starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat"), 30000);
+        m_window->mouse_path = GONE_MOUSE;
+        if (unknown)
+            m_window->toggle_proxy();
+        const QString link = m_window->lbl_link->text();
+        m_server.resume();
+        QVERIFY(unknown);
+        QVERIFY2(!link.startsWith(QStringLiteral("Kapcsolat: OK")), qPrintable(link));
+        QVERIFY(m_answerer->waitForBoxes(1));
+        QVERIFY(wait_for_definitions(40000));
+    }
+
+    // Each change leaves the old watch to end on its own thread, while it is still connecting;
+    // nothing it still reports reaches the line.
+    void testChangingTheTargetDoesNotWait()
+    {
+        BlackHoleServer black_hole;
+        QVERIFY(black_hole.port() != 0);
+        QElapsedTimer in_changes;
+        qint64 spent_ms = 0;
+        bool stale_state = false;
+        for (int i = 0; i < 10; ++i) {
+            in_changes.start();
+            m_view->watch(QStringLiteral("127.0.0.1"), black_hole.port(),
+                          QStringLiteral("Scope %1").arg(i));
+            spent_ms += in_changes.elapsed();
+            QTest::qWait(20);
+            stale_state |= m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika"));
+        }
+        QVERIFY2(spent_ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(spent_ms)));
+        QVERIFY(!stale_state);
+        QCOMPARE(m_window->lbl_mount->text(),
+                 QStringLiteral("Figyelés: csatlakozás a szerverhez…"));
+    }
+
+    void testSilentServerIsNotTakenForAMissingDevice()
+    {
+        FakeIndiServer silent({});
+        m_view->watch(QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("Scope"));
+        const QString said = QStringLiteral("Figyelés: a szerver nem válaszol");
+        QVERIFY(wait_for_text(m_window->lbl_mount, [&](const QString &text) {
+            return text == said || text.contains(QStringLiteral("nincs a szerveren"));
+        }));
+        QCOMPARE(m_window->lbl_mount->text(), said);
+        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
+    }
+
+    void testLostLinkSaysWhy()
+    {
+        ClosedPort closed;
+        m_view->watch(QStringLiteral("127.0.0.1"), closed.port(), m_server.deviceName());
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat")));
+        QVERIFY2(m_window->lbl_mount->text().contains(QStringLiteral("Connection refused")),
+                 qPrintable(m_window->lbl_mount->text()));
+        QCOMPARE(m_window->lbl_mount->textFormat(), Qt::PlainText);
+    }
+
 private:
-    bool wait_for_definitions()
+    bool wait_for_definitions(int timeoutMs = 20000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!m_view->report().holds_definitions() && timer.elapsed() < 20000)
+        while (!m_view->report().holds_definitions() && timer.elapsed() < timeoutMs)
             QTest::qWait(20);
         return m_view->report().holds_definitions();
     }

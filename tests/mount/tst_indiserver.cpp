@@ -1,4 +1,6 @@
+#include "devicelistquery.h"
 #include "indiserverfixture.h"
+#include "ipv6relay.h"
 #include "switchablelink.h"
 #include "ulvasmountproxy.h"
 
@@ -21,6 +23,7 @@ private slots:
     void commandsChangeSimulator();
     void reversalMovesTheOtherWay();
     void pendingStopReachesItsOwnMount();
+    void everyExchangeGoesOverIpv6();
 
 private:
     IndiServerFixture m_server;
@@ -159,6 +162,25 @@ void TestIndiServer::pendingStopReachesItsOwnMount()
     QCOMPARE(link.forward(), 2);
     QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
              "the first mount still moves west");
+}
+
+// The rate query, a move and its stop, and the device list, all to ::1.
+void TestIndiServer::everyExchangeGoesOverIpv6()
+{
+    Ipv6Relay relay(m_server.port());
+    if (relay.port() == 0)
+        QSKIP("no IPv6 loopback on this machine");
+    UlvasMountProxy proxy(QStringLiteral("::1"), relay.port());
+    proxy.fetch_slew_rates();
+    QCOMPARE(proxy.slew_rate_names, (QStringList{"1x", "2x", "3x", "4x"}));
+    proxy.move_west();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    proxy.stop();
+    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"));
+    QVERIFY(!proxy.motion.in_motion());
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("::1"), relay.port(), 3.0);
+    QVERIFY2(list.error.isEmpty(), qPrintable(list.error));
+    QCOMPARE(list.mounts, QStringList{m_server.deviceName()});
 }
 
 QTEST_GUILESS_MAIN(TestIndiServer)

@@ -1,4 +1,5 @@
 #include "indiserverfixture.h"
+#include "ipv6relay.h"
 #include "mountwatch.h"
 #include "reportrecorder.h"
 
@@ -24,6 +25,10 @@ private slots:
     void seesTheDriverDisconnected();
     void tellsDeviceNotOnServer();
     void reconnectsWhenServerReturns();
+    void givesUpOnAServerThatStopsAnswering();
+    void keepsAQuietLinkToAServerThatAnswers();
+    void watchesOverIpv6_data();
+    void watchesOverIpv6();
 
 private:
     IndiServerFixture m_server;
@@ -137,6 +142,60 @@ void TestMountWatch::reconnectsWhenServerReturns()
     const QString error = m_server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+}
+
+// A stopped server process still has its kernel acknowledge every segment: TCP alone never
+// tells. The state it last sent must not pass for the current one.
+void TestMountWatch::givesUpOnAServerThatStopsAnswering()
+{
+    m_server.pause();
+    const bool lost = m_reports->waitFor(
+        [](const MountReport &r) {
+            return r.link == MountReport::Link::Lost && !r.link_error.isEmpty() &&
+                   !r.holds_definitions() && !r.device_known;
+        },
+        30000);
+    m_server.resume();
+    QVERIFY(lost);
+    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+}
+
+// A server without the device sends nothing about it; being asked, it still answers, so the
+// link stays up and the device is reported missing, not the server silent.
+void TestMountWatch::keepsAQuietLinkToAServerThatAnswers()
+{
+    MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
+    ReportRecorder reports(watch);
+    int losses = 0;
+    connect(&watch, &MountWatch::report_changed, this,
+            [&](const MountReport &r) { losses += r.link == MountReport::Link::Lost; });
+    watch.start();
+    const int quiet_ms = MountWatch::PROBE_AFTER_MS + MountWatch::ANSWER_LIMIT_MS + 5000;
+    QVERIFY(!reports.waitFor([](const MountReport &r) { return r.link == MountReport::Link::Lost; },
+                             quiet_ms));
+    QCOMPARE(losses, 0);
+    QVERIFY(reports.last().settled && !reports.last().device_known);
+    QVERIFY(reports.last().server_heard);
+}
+
+void TestMountWatch::watchesOverIpv6_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("bare") << QStringLiteral("::1");
+    QTest::newRow("in brackets") << QStringLiteral("[::1]");
+}
+
+void TestMountWatch::watchesOverIpv6()
+{
+    QFETCH(QString, host);
+    Ipv6Relay relay(m_server.port());
+    if (relay.port() == 0)
+        QSKIP("no IPv6 loopback on this machine");
+    MountWatch watch(host, relay.port(), m_server.deviceName());
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY2(reports.waitFor([](const MountReport &r) { return r.holds_definitions(); }),
+             qPrintable(reports.last().link_error));
 }
 
 QTEST_GUILESS_MAIN(TestMountWatch)

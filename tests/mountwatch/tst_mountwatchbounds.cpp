@@ -3,6 +3,8 @@
 #include "mountwatch.h"
 #include "reportrecorder.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <fstream>
 #include <string>
@@ -26,6 +28,8 @@ private slots:
     void hugeMessageDropsConnection();
     void stopsAtOnce_data();
     void stopsAtOnce();
+    void backsOffFromAServerThatAcceptsAndCloses();
+    void dropsAServerThatNeverSpeaks();
 };
 
 namespace {
@@ -55,6 +59,19 @@ QByteArray definitions(int count)
                "</setSwitchVector>\n";
     return xml;
 }
+
+// Accepts every connection and closes it at once, as an overloaded or misconfigured server
+// (or a proxy with nothing behind it) does.
+class ClosingServer final : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket socket;
+        socket.setSocketDescriptor(descriptor);
+        socket.close();
+    }
+};
 
 } // namespace
 
@@ -117,6 +134,38 @@ void TestMountWatchBounds::stopsAtOnce()
     timer.start();
     watch.reset();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestMountWatchBounds::backsOffFromAServerThatAcceptsAndCloses()
+{
+    ClosingServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    MountWatch watch(QStringLiteral("127.0.0.1"), server.serverPort(), DEVICE);
+    ReportRecorder reports(watch);
+    QList<int> pauses;
+    connect(&watch, &MountWatch::report_changed, this, [&](const MountReport &r) {
+        if (r.link == MountReport::Link::Lost)
+            pauses << r.retry_seconds;
+    });
+    watch.start();
+    QVERIFY(reports.waitFor([&](const MountReport &) { return pauses.size() >= 3; }, 20000));
+    QCOMPARE(pauses.mid(0, 3), (QList<int>{1, 2, 4}));
+}
+
+// Accepted and asked, it never says a word: not a server without the device but a dead one.
+void TestMountWatchBounds::dropsAServerThatNeverSpeaks()
+{
+    FakeIndiServer silent({});
+    MountWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);
+    ReportRecorder reports(watch);
+    watch.start();
+    QVERIFY(reports.waitFor(
+        [](const MountReport &r) { return r.link == MountReport::Link::Connected; }));
+    QVERIFY(reports.waitFor(
+        [](const MountReport &r) {
+            return r.link == MountReport::Link::Lost && !r.link_error.isEmpty();
+        },
+        30000));
 }
 
 QTEST_GUILESS_MAIN(TestMountWatchBounds)
