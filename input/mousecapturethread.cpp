@@ -125,6 +125,8 @@ void MouseCaptureThread::run()
     // This thread sends mount commands: a stack overflow here must still stop the mount.
     const CrashSignalStack crash_stack;
     EvdevDevice device;
+    // Set up before the node is opened: whoever sees the mouse held sees the watch in place.
+    NodeArrivals arrivals;
     MouseLocator locator(target_device_path, target_identity);
     int rc = locator.open(device);
     if (rc == MouseLocator::REFUSED) {
@@ -137,7 +139,6 @@ void MouseCaptureThread::run()
         rc = device.grab();
     // Read from the grabbed device: what an unplug waits for, whatever the settings held.
     const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
-    NodeArrivals arrivals;
     if (rc == 0)
         arrivals.hold(device);
     while (rc == 0 && running) {
