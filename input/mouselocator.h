@@ -29,8 +29,8 @@ public:
     // nothing open. Needs the identity.
     int open_among(EvdevDevice &device, const QStringList &nodes);
     const QString &refusal() const { return m_refusal; }
-    // The last open() met a node this process may not open (yet: udev grants access to a new
-    // node a moment after it appears).
+    // The last open() or open_among() met a node this process may not open (yet: udev grants
+    // access to a new node a moment after it appears).
     bool met_denied_node() const { return m_denied; }
 
     // Reports a left button and relative X and Y axes, as a mouse does; a touchpad or a
