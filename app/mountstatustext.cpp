@@ -1,29 +1,51 @@
 #include "mountstatustext.h"
 
+#include "indinames.h"
+
 #include <cmath>
 
 namespace {
 
-// Whole seconds of a value in units (hours or degrees), as (units, minutes, seconds).
-QString sexagesimal(double value, int unit_width, const QString &pattern)
+constexpr qint64 SECONDS_PER_DAY = 24 * 3600;
+
+// Whole seconds, as (units, minutes, seconds).
+QString sexagesimal(qint64 seconds, const QString &pattern)
 {
-    const qint64 seconds = std::llround(std::abs(value) * 3600);
-    return pattern.arg(seconds / 3600, unit_width, 10, QLatin1Char('0'))
+    return pattern.arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool is_right_ascension(double hours)
+{
+    return std::isfinite(hours) && hours >= 0 && hours <= 24;
+}
+
+bool is_declination(double degrees)
+{
+    return std::isfinite(degrees) && degrees >= -90 && degrees <= 90;
 }
 
 } // namespace
 
 QString MountStatusText::right_ascension(double hours)
 {
-    return sexagesimal(std::fmod(std::fmod(hours, 24) + 24, 24), 2, QStringLiteral("%1:%2:%3"));
+    if (!std::isfinite(hours))
+        return QStringLiteral("—");
+    // 23:59:59.6 rounds to the next day's 00:00:00, not to 24:00:00.
+    const double day_hours = std::fmod(std::fmod(hours, 24) + 24, 24);
+    const qint64 seconds = std::llround(day_hours * 3600) % SECONDS_PER_DAY;
+    return sexagesimal(seconds, QStringLiteral("%1:%2:%3"));
 }
 
 QString MountStatusText::declination(double degrees)
 {
-    const QChar sign = degrees < 0 ? QLatin1Char('-') : QLatin1Char('+');
-    return sign + sexagesimal(degrees, 2, QStringLiteral("%1\u00B0%2\u2032%3\u2033"));
+    if (!is_declination(degrees))
+        return QStringLiteral("—");
+    const qint64 seconds = std::llround(std::abs(degrees) * 3600);
+    // What rounds to zero has no sign.
+    const QChar sign = degrees < 0 && seconds > 0 ? QLatin1Char('-') : QLatin1Char('+');
+    return sign + sexagesimal(seconds, QStringLiteral("%1\u00B0%2\u2032%3\u2033"));
 }
 
 bool MountStatusText::link_trouble(const MountReport &report)
@@ -77,11 +99,29 @@ QString MountStatusText::state_line(const MountReport &report)
         motion = tr("MOZOG (%1)").arg(axes.join(QLatin1Char(' ')));
     else if (report.slewing)
         motion = tr("MOZOG (ráállás)");
+    else if (!report.motion_unknown.isEmpty())
+        motion = tr("MOZGÁS ISMERETLEN (%1)").arg(unknown_motion(report.motion_unknown));
     else
         motion = tr("ÁLL");
     QString line = tr("Mechanika: %1").arg(motion);
-    if (report.ra_hours && report.dec_degrees)
+    if (report.ra_hours && report.dec_degrees && is_right_ascension(*report.ra_hours) &&
+        is_declination(*report.dec_degrees))
         line += QStringLiteral("  RA %1  Dec %2")
                     .arg(right_ascension(*report.ra_hours), declination(*report.dec_degrees));
     return line;
+}
+
+// The motion properties whose state is unknown, named as the line names the axes.
+QString MountStatusText::unknown_motion(const QStringList &properties)
+{
+    QStringList names;
+    if (properties.contains(IndiNames::MOTION_NS))
+        names << tr("É-D");
+    if (properties.contains(IndiNames::MOTION_WE))
+        names << tr("K-NY");
+    if (properties.contains(IndiNames::COORDINATES))
+        names << tr("ráállás");
+    if (properties.contains(IndiNames::PARK))
+        names << tr("parkolás");
+    return names.join(QLatin1Char(' '));
 }

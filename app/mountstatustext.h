@@ -15,9 +15,13 @@ public:
     // Empty when the mount's state line says everything.
     static QString link_line(const MountReport &report, const QString &device);
     static QString state_line(const MountReport &report);
-    // hh:mm:ss and ±dd°mm′ss″, rounded to the second.
+    // hh:mm:ss (of the day: 24 h is 00:00:00) and ±dd°mm′ss″, rounded to the second; "—" for
+    // what is no right ascension (not finite) or declination (not finite, or beyond ±90°).
     static QString right_ascension(double hours);
     static QString declination(double degrees);
     // Whether the link line is a problem (shown red) rather than news.
     static bool link_trouble(const MountReport &report);
+
+private:
+    static QString unknown_motion(const QStringList &properties);
 };

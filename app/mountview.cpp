@@ -4,11 +4,14 @@
 #include "mountwatch.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
 const QString STATE_STYLE = QStringLiteral("color: #89b4fa; font-size: 11px;");
 const QString ALARM_STYLE = QStringLiteral("color: #f38ba8; font-size: 11px; font-weight: bold;");
+// Events kept for a command whose note is late; more than this within EARLY_ANSWER_MS is a flood.
+constexpr int MAX_UNANSWERED = 64;
 
 } // namespace
 
@@ -23,6 +26,7 @@ MountView::MountView(QLabel *label, QObject *parent) : QObject(parent), m_label(
     m_stop_timer.setSingleShot(true);
     m_stop_timer.setInterval(STOP_CHECK_MS);
     connect(&m_stop_timer, &QTimer::timeout, this, &MountView::_check_stop);
+    m_clock.start();
     _show();
 }
 
@@ -36,6 +40,7 @@ void MountView::watch(const QString &host, qint64 port, const QString &device)
     if (watches(host, port, device))
         return;
     stop_watching();
+    _forget_answers();
     m_host = host;
     m_port = port;
     m_device = device;
@@ -75,34 +80,103 @@ bool MountView::tracking_missing() const
            m_report.driver_connected == true && !m_report.tracking;
 }
 
+void MountView::note_command(const Command &command)
+{
+    _start_command(command, false);
+}
+
 void MountView::note_command(bool stop_delivered)
 {
+    Command command;
+    command.stop_delivered = stop_delivered;
+    _start_command(command, true);
+}
+
+void MountView::_start_command(const Command &command, bool any_target)
+{
+    m_command = command;
+    m_any_target = any_target;
+    m_answered = false;
     m_since_command.start();
     m_alarm.clear();
     m_alarm_timer.stop();
-    if (m_since_early_refusal.isValid() && m_since_early_refusal.elapsed() <= EARLY_ANSWER_MS)
-        _show_alarm(m_early_refusal);
-    m_since_early_refusal.invalidate();
-    if (stop_delivered)
+    // What came just before the note may be its answer, in the order the driver sent it.
+    const qint64 now = m_clock.elapsed();
+    QList<Event> early = m_unanswered;
+    m_unanswered.clear();
+    for (const Event &event : qAsConst(early))
+        if (now - event.received_ms <= EARLY_ANSWER_MS)
+            _answer(event);
+    if (command.stop_delivered && _command_goes_to_watched())
         m_stop_timer.start();
     else
         m_stop_timer.stop();
     _show();
 }
 
+bool MountView::_command_in_view() const
+{
+    return m_since_command.isValid() && m_since_command.elapsed() <= ANSWER_MS;
+}
+
+bool MountView::_command_goes_to_watched() const
+{
+    return m_any_target ||
+           (m_command.host == m_host && m_command.port == m_port && m_command.device == m_device);
+}
+
+// Whether the event answers the command in view; a refusal that does is shown.
+bool MountView::_answer(const Event &event)
+{
+    if (!_command_goes_to_watched())
+        return false;
+    const bool ours =
+        m_command.properties.isEmpty() || m_command.properties.contains(event.property);
+    if (!event.refusal) {
+        if (!ours || m_command.properties.isEmpty())
+            return false;
+        m_answered = true;
+        return true;
+    }
+    if (event.property.isEmpty() ? m_answered : !ours)
+        return false;
+    _show_alarm(event.text);
+    return true;
+}
+
+void MountView::_forget_answers()
+{
+    m_alarm.clear();
+    m_alarm_timer.stop();
+    m_stop_timer.stop();
+    m_unanswered.clear();
+}
+
 void MountView::take_report(const MountReport &report)
 {
     const MountReport before = m_report;
     m_report = report;
-    const bool answer = m_since_command.isValid() && m_since_command.elapsed() <= ANSWER_MS;
-    if (report.refusal_count != before.refusal_count) {
-        if (answer) {
-            _show_alarm(report.refusal);
-        } else {
-            m_early_refusal = report.refusal;
-            m_since_early_refusal.start();
-        }
+    QList<Event> events;
+    const qint64 now = m_clock.elapsed();
+    if (report.refusal_count != before.refusal_count)
+        events.append(
+            {report.refusal_position, report.refusal_property, true, report.refusal, now});
+    for (auto it = report.set_positions.cbegin(); it != report.set_positions.cend(); ++it)
+        if (before.set_positions.value(it.key()) != it.value())
+            events.append({it.value(), it.key(), false, QString(), now});
+    // A refusal and the set that carries it share their place: the refusal first.
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+        return a.position < b.position || (a.position == b.position && a.refusal && !b.refusal);
+    });
+    for (const Event &event : qAsConst(events)) {
+        if (_command_in_view() && _answer(event))
+            continue;
+        // Perhaps the answer to a command whose note is still on its way.
+        m_unanswered.append(event);
     }
+    while (!m_unanswered.isEmpty() && (m_unanswered.size() > MAX_UNANSWERED ||
+                                       now - m_unanswered.first().received_ms > EARLY_ANSWER_MS))
+        m_unanswered.removeFirst();
     if (report.tracking && report.tracking != before.tracking)
         emit tracking_reported(*report.tracking);
     if (report.rate_index >= 0 &&

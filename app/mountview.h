@@ -3,7 +3,9 @@
 #include "mountreport.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 class MountWatch;
@@ -13,13 +15,24 @@ class QLabel;
 // there is one, a trouble with the watch's link, a refusal of our command or a stop the mount
 // did not follow (red). Passes on the tracking and slew rate as the mount has them. Owns the
 // watch and renews it whenever the target changes.
+//
+// Which refusal answers our command: one that comes within ANSWER_MS after the note of the
+// command (or EARLY_ANSWER_MS before it, as the note travels apart from the watch's report),
+// about the device the command went to, when the watch watches that device, and
+// - where the server names a property (an Alert on a vector, a warning in its message): when it
+//   is one of the properties the command set;
+// - where it names none (a message to the whole device): as long as the driver has not answered
+//   the command yet, that is until the first set of one of its properties; a warning after that
+//   belongs to someone else's command.
+// A refusal or an answer counts for one command only. The alarm it raises goes at the next
+// command, after REFUSAL_SHOWN_MS, or when the target changes.
 class MountView final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MountView)
 
 public:
-    // A warning this long after our command counts as its answer.
+    // A refusal this long after our command may be its answer.
     static constexpr int ANSWER_MS = 3000;
     static constexpr int REFUSAL_SHOWN_MS = 10000;
     // Still moving this long after our stop went through: the mount did not stop.
@@ -27,6 +40,16 @@ public:
     // The note of our command comes from the capture worker, the refusal from the watch: a
     // refusal this long before the note may still be its answer.
     static constexpr int EARLY_ANSWER_MS = 1000;
+
+    // A command of ours as the window learns of it.
+    struct Command
+    {
+        QString host;
+        qint64 port = -1;
+        QString device;
+        QStringList properties;      // what it set; empty: not told, any property's refusal answers
+        bool stop_delivered = false; // a stop that reached the server
+    };
 
     explicit MountView(QLabel *label, QObject *parent = nullptr);
     ~MountView() override;
@@ -38,7 +61,10 @@ public:
     const MountReport &report() const { return m_report; }
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
-    // Each command of ours; stop_delivered: it was a stop that reached the server.
+    // Each command of ours.
+    void note_command(const Command &command);
+    // A command to whatever is watched, that set properties not told: any refusal of the watched
+    // device may answer it; stop_delivered: it was a stop that reached the server.
     void note_command(bool stop_delivered);
     // Each report of the watch.
     void take_report(const MountReport &report);
@@ -48,6 +74,21 @@ signals:
     void slew_rate_reported(int index, const QString &label);
 
 private:
+    // A refusal, or a driver's answer (a set of property), in the order of the stream.
+    struct Event
+    {
+        quint64 position;
+        QString property; // a refusal's may be empty: the whole device
+        bool refusal;
+        QString text;
+        qint64 received_ms; // on m_clock
+    };
+
+    void _start_command(const Command &command, bool any_target);
+    bool _command_in_view() const;
+    bool _command_goes_to_watched() const;
+    bool _answer(const Event &event);
+    void _forget_answers();
     void _check_stop();
     void _show();
     void _show_alarm(const QString &text);
@@ -61,10 +102,13 @@ private:
     qint64 m_port = -1;
     QString m_device;
     MountReport m_report;
+    Command m_command;         // the last command of ours
+    bool m_any_target = false; // it went to whatever is watched
+    bool m_answered = false;   // its driver has answered it
     QElapsedTimer m_since_command;
-    QString m_early_refusal; // a refusal that came while no command of ours was in view
-    QElapsedTimer m_since_early_refusal;
-    QString m_alarm; // a refusal or a stop not followed, shown red for a while
+    QElapsedTimer m_clock;
+    QList<Event> m_unanswered; // events of the last EARLY_ANSWER_MS that no command took
+    QString m_alarm;           // a refusal or a stop not followed, shown red for a while
     QTimer m_alarm_timer;
     QTimer m_stop_timer;
 };

@@ -5,6 +5,7 @@
 #include "controltab.h"
 #include "devicepicker.h"
 #include "evdevlibrary.h"
+#include "indinames.h"
 #include "isroot.h"
 #include "linkstatus.h"
 #include "maintabwidget.h"
@@ -384,15 +385,26 @@ void UlvasProxyGUI::_start_capture_worker()
             &UlvasProxyGUI::on_mouse_relocated);
     connect(mouse_thread, &MouseCaptureThread::direction_changed, this,
             &UlvasProxyGUI::update_direction);
-    // Every signal of the worker follows a command of ours, which the mount may answer.
+    // Every signal of the worker follows a command of ours to its target, which the mount may
+    // answer: a direction on the motion properties (a stop sets both), the others on their own.
+    const MountView::Command motion{proxy->indi_host,
+                                    proxy->indi_port,
+                                    proxy->device_name,
+                                    {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
+    MountView::Command rate = motion;
+    rate.properties = QStringList{IndiNames::SLEW_RATE};
+    MountView::Command tracking = motion;
+    tracking.properties = QStringList{IndiNames::TRACK_STATE};
     connect(mouse_thread, &MouseCaptureThread::direction_changed, m_mount_view,
-            [this](const QString &text) {
-                m_mount_view->note_command(text == MouseCaptureThread::stopped_text());
+            [this, motion](const QString &text) {
+                MountView::Command command = motion;
+                command.stop_delivered = text == MouseCaptureThread::stopped_text();
+                m_mount_view->note_command(command);
             });
     connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, m_mount_view,
-            [this] { m_mount_view->note_command(false); });
+            [this, rate] { m_mount_view->note_command(rate); });
     connect(mouse_thread, &MouseCaptureThread::tracking_changed, m_mount_view,
-            [this] { m_mount_view->note_command(false); });
+            [this, tracking] { m_mount_view->note_command(tracking); });
     connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, this,
             &UlvasProxyGUI::update_slew_rate);
     connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,

@@ -176,6 +176,18 @@
         <source>MOZOG (ráállás)</source>
         <translation>MOVING (slew)</translation>
     </message>
+    <message>
+        <source>MOZGÁS ISMERETLEN (%1)</source>
+        <translation>MOTION UNKNOWN (%1)</translation>
+    </message>
+    <message>
+        <source>ráállás</source>
+        <translation>slew</translation>
+    </message>
+    <message>
+        <source>parkolás</source>
+        <translation>parking</translation>
+    </message>
 </context>
 <context>
     <name>MountView</name>

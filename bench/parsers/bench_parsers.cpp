@@ -1,9 +1,10 @@
 // Worst-case cost of the parsers that read what others wrote: the slew-rate
-// definition from a server, config.ini from disk, and the attribute quoting of
-// a device name. Each input is built at four sizes, the last one past what a
-// server answer may hold; a linear parser doubles its time from one size to
-// the next, so the last column should stay near 2.
+// definition from a server, the mount watch's stream, config.ini from disk, and
+// the attribute quoting of a device name. Each input is built at four sizes, the last one past what
+// a server answer may hold; a linear parser doubles its time from one size to the next, so the last
+// column should stay near 2.
 #include "devicelistquery.h"
+#include "indistreamframer.h"
 #include "inifile.h"
 #include "slewratedefinition.h"
 #include "xmlattribute.h"
@@ -102,6 +103,50 @@ const std::vector<Case> DEVICE_LISTS = {
      [](int size) { return fill("<!--", motion_definition("M"), QByteArray(), size); }},
 };
 
+// The watch's stream, where the framer keeps the messages about device "D"'s motion.
+QByteArray motion_message(const QByteArray &device, const QByteArray &text)
+{
+    return "<setSwitchVector device=\"" + device +
+           "\" name=\"TELESCOPE_MOTION_WE\" state=\"Busy\"><oneSwitch name=\"MOTION_WEST\">" +
+           text + "</oneSwitch></setSwitchVector>\n";
+}
+
+const std::vector<Case> STREAMS = {
+    {"messages kept",
+     [](int size) { return fill(QByteArray(), motion_message("D", "On"), QByteArray(), size); }},
+    {"messages passed over",
+     [](int size) { return fill(QByteArray(), motion_message("E", "On"), QByteArray(), size); }},
+    {"kept messages that are no XML",
+     [](int size) { return fill(QByteArray(), motion_message("D", "&"), QByteArray(), size); }},
+    {"kept messages in Latin-1",
+     [](int size) {
+         return fill(QByteArray(), motion_message("D", "12\xb0"), QByteArray(), size);
+     }},
+    {"messages begun inside messages",
+     [](int size) {
+         return fill(QByteArray(), "<setSwitchVector device=\"D\" name=\"TELESCOPE_MOTION_WE\">",
+                     QByteArray(), size);
+     }},
+    {"values never closed",
+     [](int size) { return fill(QByteArray(), "<message device=\"D\" message=\"x", {}, size); }},
+    {"deep nesting (to the limit)",
+     [](int size) { return fill(motion_message("D", "<x>"), "<x>", QByteArray(), size); }},
+    {"unclosed comment (to the limit)",
+     [](int size) { return fill("<!--", motion_message("D", "On"), QByteArray(), size); }},
+};
+
+// As the watch reads: chunks of 64 KiB.
+void frame_stream(const QByteArray &bytes)
+{
+    IndiStreamFramer framer(QStringLiteral("D"), {QStringLiteral("TELESCOPE_MOTION_WE")});
+    QList<QByteArray> messages;
+    for (int at = 0; at < bytes.size(); at += 64 * 1024) {
+        if (!framer.feed(bytes.mid(at, 64 * 1024), messages).isEmpty())
+            break;
+        messages.clear();
+    }
+}
+
 const std::vector<Case> INI_FILES = {
     {"continuation lines",
      [](int size) { return fill("[Settings]\ndevice_name = a\n", "  b\n", QByteArray(), size); }},
@@ -174,6 +219,7 @@ int main(int argc, char **argv)
     });
     run_cases("DeviceListQuery::mounts_in", DEVICE_LISTS,
               [](const QByteArray &bytes) { DeviceListQuery::mounts_in(bytes); });
+    run_cases("IndiStreamFramer::feed", STREAMS, frame_stream);
     run_cases("IniFile::parse", INI_FILES, [](const QByteArray &bytes) { IniFile::parse(bytes); });
     run_cases("quote_xml_attribute", DEVICE_NAMES,
               [](const QByteArray &bytes) { quote_xml_attribute(QString::fromUtf8(bytes)); });

@@ -1,10 +1,20 @@
 #include "mountreport.h"
 
+#include "indinames.h"
+
+#include <cmath>
 #include <tuple>
 
 bool MountReport::Axis::moving() const
 {
     return !on.isEmpty() && state != QLatin1String("Idle") && state != QLatin1String("Alert");
+}
+
+bool MountReport::has_motion() const
+{
+    return north_south.has_value() || west_east.has_value() ||
+           motion_unknown.contains(IndiNames::MOTION_NS) ||
+           motion_unknown.contains(IndiNames::MOTION_WE);
 }
 
 bool MountReport::moving() const
@@ -25,13 +35,24 @@ auto fields(const MountReport &r)
 {
     return std::tie(r.link, r.link_error, r.retry_seconds, r.server_heard, r.settled,
                     r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
-                    r.parking, r.slewing, r.ra_hours, r.dec_degrees, r.tracking, r.rate_names,
-                    r.rate_labels, r.rate_index, r.refusal, r.refusal_count);
+                    r.parking, r.slewing, r.tracking, r.rate_names, r.rate_labels, r.rate_index,
+                    r.refusal, r.refusal_count, r.refusal_property, r.refusal_position,
+                    r.set_positions, r.motion_unknown);
+}
+
+// A number is the same as itself, also when it is no number (NaN): else an unchanged report would
+// count as a change, and be sent on again and again.
+bool same_number(const std::optional<double> &a, const std::optional<double> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return *a == *b || (std::isnan(*a) && std::isnan(*b));
 }
 
 } // namespace
 
 bool MountReport::operator==(const MountReport &other) const
 {
-    return fields(*this) == fields(other);
+    return fields(*this) == fields(other) && same_number(ra_hours, other.ra_hours) &&
+           same_number(dec_degrees, other.dec_degrees);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -45,8 +46,20 @@ struct MountReport
     // The device's last warning, error or refusal, and a count that tells a new one from a repeat.
     QString refusal;
     quint64 refusal_count = 0;
+    // The property the server named with the last refusal (an Alert on a vector, or a warning in
+    // its message); empty for a message to the whole device.
+    QString refusal_property;
+    // Where in the stream the last refusal came, and the last set*Vector of each property our
+    // commands set (motion, slew rate, tracking: its driver's answer to a command), counted in
+    // the device's messages: tells which came first when both reach the window in one report.
+    quint64 refusal_position = 0;
+    QMap<QString, quint64> set_positions;
+    // Motion properties (an axis, the coordinates of a slew, the park) deleted while they reported
+    // motion, until defined again: the mount may still move, and nothing says whether it does.
+    QStringList motion_unknown;
 
-    bool has_motion() const { return north_south.has_value() || west_east.has_value(); }
+    // The device has a motion axis: defined, or deleted while it moved (unknown, not absent).
+    bool has_motion() const;
     // An axis moves, or the mount slews to a target or its park position.
     bool moving() const;
     // The definitions are complete enough to start control from them.

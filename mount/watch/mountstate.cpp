@@ -16,7 +16,7 @@ bool is_on(const QString &text)
     return text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
 }
 
-// INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s".
+// INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s". Only a finite number counts.
 std::optional<double> read_number(const QString &text)
 {
     static const QRegularExpression separator(QStringLiteral("[: ]"));
@@ -27,12 +27,28 @@ std::optional<double> read_number(const QString &text)
     for (const QString &part : parts) {
         bool ok = false;
         const double number = part.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(number))
             return std::nullopt;
         value += std::abs(number) / scale;
         scale *= 60;
     }
+    if (!std::isfinite(value))
+        return std::nullopt;
     return parts.first().startsWith(QLatin1Char('-')) ? -value : value;
+}
+
+// A number within the property's range; anything else tells no position.
+std::optional<double> read_within(const QString &text, double low, double high)
+{
+    const std::optional<double> number = read_number(text);
+    if (number && *number >= low && *number <= high)
+        return number;
+    return std::nullopt;
+}
+
+bool is_warning(const QString &text)
+{
+    return text.contains(QLatin1String("[WARNING]")) || text.contains(QLatin1String("[ERROR]"));
 }
 
 void apply_switch(std::optional<bool> &field, const QHash<QString, QString> &elements,
@@ -87,11 +103,12 @@ MountState::Vector MountState::read_vector(const QByteArray &message)
 
 bool MountState::apply(const QByteArray &message)
 {
+    ++m_position;
     const Vector vector = read_vector(message);
     if (vector.tag == QLatin1String("message")) {
-        if (vector.message.contains(QLatin1String("[WARNING]")) ||
-            vector.message.contains(QLatin1String("[ERROR]")))
-            note_refusal(vector.message);
+        // A message to the whole device: it names no property.
+        if (is_warning(vector.message))
+            note_refusal(vector.message, QString());
         return false;
     }
     if (vector.tag == QLatin1String("delProperty")) {
@@ -100,13 +117,22 @@ bool MountState::apply(const QByteArray &message)
     }
     report.device_known = true;
     apply_vector(vector, message);
+    // A set is how a driver answers a command, also when it refuses it; only the answers to
+    // commands of ours are of use.
+    static const QSet<QString> commanded{MOTION_NS, MOTION_WE, SLEW_RATE, TRACK_STATE};
+    if (vector.tag.startsWith(QLatin1String("set")) && commanded.contains(vector.name))
+        report.set_positions.insert(vector.name, m_position);
     return vector.tag.startsWith(QLatin1String("def"));
 }
 
 void MountState::apply_vector(const Vector &vector, const QByteArray &message)
 {
     if (vector.state == QLatin1String("Alert"))
-        note_refusal(vector.message.isEmpty() ? vector.name : vector.message);
+        note_refusal(vector.message.isEmpty() ? vector.name : vector.message, vector.name);
+    else if (is_warning(vector.message))
+        note_refusal(vector.message, vector.name);
+    // Whatever it says now is known again.
+    report.motion_unknown.removeAll(vector.name);
     const QHash<QString, QString> &elements = vector.elements;
     if (vector.name == CONNECTION)
         apply_switch(report.driver_connected, elements, QStringLiteral("CONNECT"),
@@ -126,9 +152,9 @@ void MountState::apply_vector(const Vector &vector, const QByteArray &message)
         if (!vector.state.isEmpty())
             report.slewing = vector.state == QLatin1String("Busy");
         if (elements.contains(QStringLiteral("RA")))
-            report.ra_hours = read_number(elements.value(QStringLiteral("RA")));
+            report.ra_hours = read_within(elements.value(QStringLiteral("RA")), 0, 24);
         if (elements.contains(QStringLiteral("DEC")))
-            report.dec_degrees = read_number(elements.value(QStringLiteral("DEC")));
+            report.dec_degrees = read_within(elements.value(QStringLiteral("DEC")), -90, 90);
     }
 }
 
@@ -163,6 +189,13 @@ void MountState::delete_property(const QString &name)
         forget_device();
         return;
     }
+    // A property that reported motion and is gone leaves the motion unknown, not stopped.
+    const bool moving = (name == MOTION_NS && report.north_south && report.north_south->moving()) ||
+                        (name == MOTION_WE && report.west_east && report.west_east->moving()) ||
+                        (name == PARK && report.parking) || (name == COORDINATES && report.slewing);
+    if (moving && !report.motion_unknown.contains(name))
+        report.motion_unknown.append(name);
+    report.set_positions.remove(name);
     if (name == CONNECTION)
         report.driver_connected.reset();
     else if (name == MOTION_NS)
@@ -193,11 +226,15 @@ void MountState::forget_device()
     fresh.retry_seconds = report.retry_seconds;
     fresh.refusal = report.refusal;
     fresh.refusal_count = report.refusal_count;
+    fresh.refusal_property = report.refusal_property;
+    fresh.refusal_position = report.refusal_position;
     report = fresh;
 }
 
-void MountState::note_refusal(const QString &text)
+void MountState::note_refusal(const QString &text, const QString &property)
 {
     report.refusal = text.left(MAX_REFUSAL_LENGTH);
+    report.refusal_property = property;
+    report.refusal_position = m_position;
     ++report.refusal_count;
 }

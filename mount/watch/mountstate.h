@@ -38,5 +38,8 @@ private:
     void apply_park(const Vector &vector);
     void apply_slew_rates(const Vector &vector, const QByteArray &message);
     void delete_property(const QString &name);
-    void note_refusal(const QString &text);
+    // property: the one the server named with it, empty for the whole device.
+    void note_refusal(const QString &text, const QString &property);
+
+    quint64 m_position = 0; // messages applied, on every connection: where in the stream we are
 };

@@ -4,6 +4,7 @@
 #include "closedport.h"
 #include "evdevlibrary.h"
 #include "fakeindiserver.h"
+#include "indinames.h"
 #include "indiserverfixture.h"
 #include "mountview.h"
 #include "ulvasmountproxy.h"
@@ -12,8 +13,17 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cmath>
 #include <functional>
+#include <limits>
+
+using ReportChange = std::function<void(MountReport &)>;
+Q_DECLARE_METATYPE(ReportChange)
 
 namespace {
 
@@ -41,6 +51,61 @@ bool starts_with(QLabel *label, const QString &start, int timeoutMs = 20000)
     return wait_for_text(
         label, [&](const QString &text) { return text.startsWith(start); }, timeoutMs);
 }
+
+// A real indiserver whose one driver is a shell script: it writes what a serial mount's driver
+// may write, bytes that are no UTF-8 included, and indiserver passes them on as they are.
+class ScriptedDriverServer final
+{
+public:
+    explicit ScriptedDriverServer(const QByteArray &script)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("driver.sh")));
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\n" + script);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        m_server.setProcessEnvironment(env);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("indiserver"),
+                       {QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-u"),
+                        m_dir.filePath(QStringLiteral("indiserver")), file.fileName()});
+        m_server.waitForStarted(5000);
+    }
+    ~ScriptedDriverServer()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(2000);
+        }
+    }
+    bool listening() const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000 && m_server.state() == QProcess::Running) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(200))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -121,11 +186,11 @@ private slots:
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
         m_window->proxy->indi_port = m_server.port();
         m_window->proxy->move_west();
-        m_view->note_command(false);
+        m_view->note_command(our_command(MOTION));
         const bool refused =
             starts_with(m_window->lbl_mount, QStringLiteral("[WARNING] Please unpark"));
         const QString style = m_window->lbl_mount->styleSheet();
-        m_view->note_command(false);
+        m_view->note_command(our_command(MOTION));
         const bool cleared =
             starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"));
         m_server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
@@ -138,16 +203,247 @@ private slots:
     // on two threads: the refusal may come first, and must still be shown.
     void testRefusalBeforeTheNoteOfItsCommandShows()
     {
+        m_view->stop_watching();
         MountReport refused = m_view->report();
         refused.refusal = QStringLiteral("[WARNING] Please unpark the mount first.");
         ++refused.refusal_count;
+        refused.refusal_position = 1000;
         QTest::qWait(MountView::ANSWER_MS + 100); // no command of ours in view
         m_view->take_report(refused);
-        m_view->note_command(false);
+        m_view->note_command(our_command(MOTION));
         QCOMPARE(m_window->lbl_mount->text(), refused.refusal);
         QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
-        m_view->note_command(false);
+        m_view->note_command(our_command(MOTION));
         QVERIFY(m_window->lbl_mount->text() != refused.refusal);
+    }
+
+    // The simulator, parked, refuses another client's change of the tracking mode with a warning
+    // to the whole device; our slew rate step just before was answered: the warning is not ours.
+    void testAnotherClientsWarningIsNotOurAnswer()
+    {
+        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
+        const MountReport before = m_view->report();
+        m_window->proxy->indi_port = m_server.port();
+        m_window->proxy->slew_rate_names = before.rate_names;
+        m_window->proxy->slew_rates = before.rate_labels;
+        m_window->proxy->set_slew_rate(before.rate_index == 0 ? 1 : 0);
+        m_view->note_command(our_command({IndiNames::SLEW_RATE}));
+        const bool answered = wait_for_report([&](const MountReport &r) {
+            return r.set_positions.value(IndiNames::SLEW_RATE) !=
+                   before.set_positions.value(IndiNames::SLEW_RATE);
+        });
+        m_server.setProperty(QStringLiteral("TELESCOPE_TRACK_MODE.TRACK_LUNAR=On"));
+        const bool warned = wait_for_report([&](const MountReport &r) {
+            return r.refusal_count != before.refusal_count &&
+                   r.refusal.contains(QLatin1String("Unpark before changing track mode"));
+        });
+        const QString text = m_window->lbl_mount->text();
+        const QString style = m_window->lbl_mount->styleSheet();
+        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        QVERIFY(answered);
+        QVERIFY(warned);
+        QVERIFY2(text.startsWith(QStringLiteral("Mechanika: PARKOLVA")), qPrintable(text));
+        QVERIFY2(!style.contains(RED), qPrintable(style));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ÁLL"), 60000));
+    }
+
+    // Which refusal answers our command, with the watch's reports made by hand.
+    void testRefusalMatchesOurCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("property");     // the refusal's; empty: the whole device
+        QTest::addColumn<bool>("answered_before"); // the driver set the command's property first
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("an alert on the property we set")
+            << "rate" << IndiNames::SLEW_RATE << false << true;
+        QTest::newRow("an alert on the property we set, after its first answer")
+            << "rate" << IndiNames::SLEW_RATE << true << true;
+        QTest::newRow("an alert on another property")
+            << "rate" << IndiNames::PARK << false << false;
+        QTest::newRow("an alert on an axis after a direction")
+            << "motion" << IndiNames::MOTION_NS << false << true;
+        QTest::newRow("a device warning before the driver answered")
+            << "rate" << QString() << false << true;
+        QTest::newRow("a device warning after the driver answered")
+            << "rate" << QString() << true << false;
+        QTest::newRow("a device warning after a command to another device")
+            << "other device" << QString() << false << false;
+        QTest::newRow("a device warning after a command to another port")
+            << "other port" << QString() << false << false;
+        QTest::newRow("an alert after a command to another device")
+            << "other device" << IndiNames::SLEW_RATE << false << false;
+    }
+
+    void testRefusalMatchesOurCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, property);
+        QFETCH(bool, answered_before);
+        QFETCH(bool, shown);
+        m_view->stop_watching();
+        MountView::Command sent =
+            our_command(command == "motion" ? MOTION : QStringList{IndiNames::SLEW_RATE});
+        if (command == "other device")
+            sent.device = QStringLiteral("Another Mount");
+        if (command == "other port")
+            sent.port = m_server.port() + 1;
+        MountReport report = m_view->report();
+        m_view->note_command(sent);
+        const QString state_line = m_window->lbl_mount->text();
+        quint64 position = report.refusal_position + 100;
+        if (answered_before) {
+            report.set_positions.insert(sent.properties.first(), ++position);
+            m_view->take_report(report);
+        }
+        report.refusal = QStringLiteral("[WARNING] Refused");
+        report.refusal_property = property;
+        report.refusal_position = ++position;
+        ++report.refusal_count;
+        m_view->take_report(report);
+        QCOMPARE(m_window->lbl_mount->text(), shown ? report.refusal : state_line);
+        QCOMPARE(m_window->lbl_mount->styleSheet().contains(RED), shown);
+    }
+
+    // The driver's answer and a warning before it reach the window in one report: the order in
+    // the stream tells, not the order in the report.
+    void testWarningBeforeTheAnswerInOneReportIsOurs()
+    {
+        m_view->stop_watching();
+        MountReport report = m_view->report();
+        m_view->note_command(our_command(MOTION));
+        report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
+        report.refusal_property.clear();
+        report.refusal_position = 500;
+        ++report.refusal_count;
+        report.set_positions.insert(IndiNames::MOTION_WE, 501);
+        m_view->take_report(report);
+        QCOMPARE(m_window->lbl_mount->text(), report.refusal);
+        // And after it, in one report, a warning is someone else's.
+        m_view->note_command(our_command(MOTION));
+        report.set_positions.insert(IndiNames::MOTION_WE, 502);
+        report.refusal_position = 503;
+        ++report.refusal_count;
+        m_view->take_report(report);
+        QVERIFY(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")));
+    }
+
+    // A refusal of the mount watched before is no news about the one watched now.
+    void testAlarmGoesWhenTheTargetChanges()
+    {
+        m_view->stop_watching();
+        MountReport report = m_view->report();
+        m_view->note_command(our_command(MOTION));
+        report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
+        report.refusal_position += 100;
+        ++report.refusal_count;
+        m_view->take_report(report);
+        QCOMPARE(m_window->lbl_mount->text(), report.refusal);
+        m_window->txt_device_name->setText(QStringLiteral("Nobody"));
+        emit m_window->txt_device_name->editingFinished();
+        QVERIFY(m_window->lbl_mount->text() != report.refusal);
+        QVERIFY(!m_window->lbl_mount->styleSheet().contains(RED));
+    }
+
+    // The line says only what the mount's report tells.
+    void testLineTellsOnlyWhatIsKnown_data()
+    {
+        QTest::addColumn<ReportChange>("change");
+        QTest::addColumn<QString>("line");
+        const auto at = [](double ra, double dec) {
+            return ReportChange([ra, dec](MountReport &r) {
+                r.ra_hours = ra;
+                r.dec_degrees = dec;
+            });
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("a position") << at(5.5, -12.25)
+                                    << QString::fromUtf8("Mechanika: ÁLL  RA 05:30:00  "
+                                                         "Dec -12°15′00″");
+        QTest::newRow("just before 24 h is the next day's start")
+            << at(23.9999, 10) << QString::fromUtf8("Mechanika: ÁLL  RA 00:00:00  Dec +10°00′00″");
+        QTest::newRow("24 h is the day's start")
+            << at(24, 90) << QString::fromUtf8("Mechanika: ÁLL  RA 00:00:00  Dec +90°00′00″");
+        QTest::newRow("what rounds to no declination has no sign")
+            << at(1, -0.0001) << QString::fromUtf8("Mechanika: ÁLL  RA 01:00:00  Dec +00°00′00″");
+        QTest::newRow("no number") << at(nan, nan) << QString::fromUtf8("Mechanika: ÁLL");
+        QTest::newRow("infinite") << at(inf, -inf) << QString::fromUtf8("Mechanika: ÁLL");
+        QTest::newRow("out of range") << at(1e300, 1e300) << QString::fromUtf8("Mechanika: ÁLL");
+        QTest::newRow("a moving axis deleted") << ReportChange([](MountReport &r) {
+            r.west_east.reset();
+            r.motion_unknown = QStringList{IndiNames::MOTION_WE};
+        }) << QString::fromUtf8("Mechanika: MOZGÁS ISMERETLEN (K-NY)");
+        QTest::newRow("a moving axis deleted, the other moving")
+            << ReportChange([](MountReport &r) {
+                   r.west_east.reset();
+                   r.north_south =
+                       MountReport::Axis{QStringLiteral("MOTION_NORTH"), QStringLiteral("Busy")};
+                   r.motion_unknown = QStringList{IndiNames::MOTION_WE};
+               })
+            << QString::fromUtf8("Mechanika: MOZOG (É-D)");
+        QTest::newRow("both axes and a slew deleted on their way")
+            << ReportChange([](MountReport &r) {
+                   r.west_east.reset();
+                   r.north_south.reset();
+                   r.motion_unknown = QStringList{IndiNames::COORDINATES, IndiNames::MOTION_WE,
+                                                  IndiNames::MOTION_NS};
+               })
+            << QString::fromUtf8("Mechanika: MOZGÁS ISMERETLEN (É-D K-NY ráállás)");
+    }
+
+    void testLineTellsOnlyWhatIsKnown()
+    {
+        QFETCH(ReportChange, change);
+        QFETCH(QString, line);
+        m_view->stop_watching();
+        MountReport report = m_view->report();
+        report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        report.parked = false;
+        report.parking = report.slewing = false;
+        report.ra_hours.reset();
+        report.dec_degrees.reset();
+        change(report);
+        m_view->take_report(report);
+        QCOMPARE(m_window->lbl_mount->text(), line);
+    }
+
+    // A serial mount's firmware writes a degree sign in Latin-1 in the first answer, and another
+    // driver keeps writing such bytes to every client: the watch reads on past them.
+    void testBytesThatAreNoUtf8ReadOn()
+    {
+        ScriptedDriverServer server(
+            "( i=0; while [ $i -lt 100 ]; do\n"
+            "  printf '<message message=\"Dome at 12\\260\"/>\\n'; sleep 0.05; i=$((i+1))\n"
+            "done ) &\n"
+            "while read -r line; do case \"$line\" in *getProperties*)\n"
+            "printf '<message message=\"Focuser at 18\\260C\"/>\\n"
+            "<defTextVector device=\"Latin Mount\" name=\"FIRMWARE_INFO\" state=\"Idle\" "
+            "perm=\"ro\"><defText name=\"VERSION\">HC 4.2 12\\260C</defText></defTextVector>\\n"
+            "<message device=\"Latin Mount\" message=\"[INFO] Motor at 12\\260C\"/>\\n"
+            "<defSwitchVector device=\"Latin Mount\" name=\"CONNECTION\" state=\"Ok\" "
+            "perm=\"rw\" rule=\"OneOfMany\"><defSwitch name=\"CONNECT\">On</defSwitch>"
+            "<defSwitch name=\"DISCONNECT\">Off</defSwitch></defSwitchVector>\\n"
+            "<defSwitchVector device=\"Latin Mount\" name=\"TELESCOPE_MOTION_WE\" "
+            "state=\"Busy\" perm=\"rw\" rule=\"AtMostOne\"><defSwitch name=\"MOTION_WEST\" "
+            "label=\"West \\260\">On</defSwitch><defSwitch name=\"MOTION_EAST\">Off"
+            "</defSwitch></defSwitchVector>\\n';;\n"
+            "esac; done\n");
+        QVERIFY(server.listening());
+        m_window->txt_port->setText(QString::number(server.port()));
+        m_window->txt_device_name->setText(QStringLiteral("Latin Mount"));
+        emit m_window->txt_device_name->editingFinished();
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG (K-NY)")));
+        // The other driver's bytes go on; the link holds.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2000) {
+            QCOMPARE(m_view->report().link, MountReport::Link::Connected);
+            QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: MOZOG")),
+                     qPrintable(m_window->lbl_mount->text()));
+            QTest::qWait(20);
+        }
     }
 
     // Our stop went through, yet the mount still reports motion a few seconds later.
@@ -155,7 +451,7 @@ private slots:
     {
         m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG")));
-        m_view->note_command(true);
+        m_view->note_command(our_command(MOTION, true));
         const bool warned =
             starts_with(m_window->lbl_mount, QStringLiteral("A mechanika a STOP után is mozog!"));
         m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
@@ -280,6 +576,24 @@ private slots:
     }
 
 private:
+    const QStringList MOTION{IndiNames::MOTION_NS, IndiNames::MOTION_WE};
+
+    // A command of ours to the simulator, as the window notes it.
+    MountView::Command our_command(const QStringList &properties, bool stop_delivered = false)
+    {
+        return {QStringLiteral("127.0.0.1"), m_server.port(), m_server.deviceName(), properties,
+                stop_delivered};
+    }
+
+    bool wait_for_report(const std::function<bool(const MountReport &)> &fits)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!fits(m_view->report()) && timer.elapsed() < 20000)
+            QTest::qWait(20);
+        return fits(m_view->report());
+    }
+
     bool wait_for_definitions(int timeoutMs = 20000)
     {
         QElapsedTimer timer;

@@ -1,7 +1,10 @@
+#include "indinames.h"
 #include "indistreamframer.h"
 #include "mountstate.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using Check = std::function<bool(const MountReport &)>;
 Q_DECLARE_METATYPE(Check)
@@ -15,11 +18,22 @@ private slots:
     void readsMessages_data();
     void readsMessages();
     void keepsOnlyTheDevice();
+    void readsOnPastBadMessages_data();
+    void readsOnPastBadMessages();
+    void cutsMessagesWhole_data();
+    void cutsMessagesWhole();
+    void readsAtOnceWhatArrived();
+    void streamSplitAnywhereReadsTheSame_data();
     void streamSplitAnywhereReadsTheSame();
     void refusesOverlongMessage();
+    void readsMessageUpToTheLimit();
+    void reportWithNoNumberEqualsItself();
 
 private:
     static MountReport read_stream(const QList<QByteArray> &chunks, QString *error = nullptr);
+    // What the framer hands on, each message as it is, and how many it passed over unread.
+    static QList<QByteArray> frame(const QList<QByteArray> &chunks, QString *error = nullptr,
+                                   quint64 *unreadable = nullptr);
 };
 
 namespace {
@@ -65,6 +79,21 @@ QByteArray message(const QByteArray &text)
 const QByteArray RATES =
     def_switch("TELESCOPE_SLEW_RATE", {{"1x", false}, {"2x", false}, {"3x", true}, {"4x", false}});
 
+const QByteArray MOVING_WEST =
+    set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", true}, {"MOTION_EAST", false}}, "Busy");
+
+// A rate list whose labels a serial mount's firmware wrote in Latin-1 (a degree sign).
+const QByteArray LATIN1_RATES = "<defSwitchVector device=\"Scope\" name=\"TELESCOPE_SLEW_RATE\" "
+                                "state=\"Idle\" perm=\"rw\" rule=\"OneOfMany\">"
+                                "<defSwitch name=\"1x\" label=\"1\xB0/s\">On</defSwitch>"
+                                "<defSwitch name=\"2x\" label=\"2\xB0/s\">Off</defSwitch>"
+                                "</defSwitchVector>\n";
+
+QByteArray other(QByteArray xml)
+{
+    return xml.replace("device=\"Scope\"", "device=\"Other\"");
+}
+
 } // namespace
 
 MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString *error)
@@ -83,6 +112,24 @@ MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString
         }
     }
     return state.report;
+}
+
+QList<QByteArray> TestMountState::frame(const QList<QByteArray> &chunks, QString *error,
+                                        quint64 *unreadable)
+{
+    IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
+    QList<QByteArray> messages;
+    for (const QByteArray &chunk : chunks) {
+        const QString problem = framer.feed(chunk, messages);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            break;
+        }
+    }
+    if (unreadable)
+        *unreadable = framer.unreadable();
+    return messages;
 }
 
 void TestMountState::readsMessages_data()
@@ -164,6 +211,84 @@ void TestMountState::readsMessages_data()
         << Check([](const MountReport &r) {
                return r.refusal == "Mount is parked" && r.refusal_count == 1 && !r.moving();
            });
+    QTest::newRow("a warning to the whole device names no property")
+        << QList<QByteArray>{message("[WARNING] Please unpark the mount.")}
+        << Check([](const MountReport &r) { return r.refusal_property.isEmpty(); });
+    QTest::newRow("an alert names its property")
+        << QList<QByteArray>{set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}}, "Alert",
+                                        "Mount is parked")}
+        << Check([](const MountReport &r) { return r.refusal_property == IndiNames::MOTION_WE; });
+    QTest::newRow("a warning in a vector's message names the vector")
+        << QList<QByteArray>{RATES, set_switch("TELESCOPE_SLEW_RATE", {{"1x", true}}, "Ok",
+                                               "[WARNING] Rate limited by the hand controller")}
+        << Check([](const MountReport &r) {
+               return r.refusal_count == 1 && r.refusal_property == IndiNames::SLEW_RATE &&
+                      r.refusal.startsWith("[WARNING] Rate limited");
+           });
+    QTest::newRow("an answer's place in the stream: the warning came before it")
+        << QList<QByteArray>{message("[WARNING] Please unpark the mount."),
+                             set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}}, "Idle")}
+        << Check([](const MountReport &r) {
+               return r.refusal_position > 0 &&
+                      r.refusal_position < r.set_positions.value(IndiNames::MOTION_WE);
+           });
+    QTest::newRow("an answer's place in the stream: the warning came after it")
+        << QList<QByteArray>{RATES, set_switch("TELESCOPE_SLEW_RATE", {{"1x", true}}, "Ok"),
+                             message("[WARNING] Telescope is Parked, Unpark before tracking.")}
+        << Check([](const MountReport &r) {
+               return r.set_positions.value(IndiNames::SLEW_RATE) > 0 &&
+                      r.refusal_position > r.set_positions.value(IndiNames::SLEW_RATE);
+           });
+    QTest::newRow("a definition is no answer")
+        << QList<QByteArray>{RATES}
+        << Check([](const MountReport &r) { return r.set_positions.isEmpty(); });
+    QTest::newRow("coordinates that are no number are unknown")
+        << QList<QByteArray>{coordinates("5", "10"), coordinates("nan", "nan")}
+        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+    QTest::newRow("infinite coordinates are unknown")
+        << QList<QByteArray>{coordinates("inf", "-inf")}
+        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+    QTest::newRow("coordinates out of any range are unknown")
+        << QList<QByteArray>{coordinates("1e300", "-1e300")}
+        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+    QTest::newRow("a sexagesimal part too large for a number is unknown")
+        << QList<QByteArray>{coordinates("1e999:00:00", "10:1e999")}
+        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+    QTest::newRow("right ascension past 24 h, declination past 90 degrees are unknown")
+        << QList<QByteArray>{coordinates("24.5", "-90.5")}
+        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+    QTest::newRow("the ends of the ranges are positions")
+        << QList<QByteArray>{coordinates("24:00:00", "-90")}
+        << Check([](const MountReport &r) { return r.ra_hours == 24.0 && r.dec_degrees == -90.0; });
+    QTest::newRow("an axis deleted while it moved is unknown, not stopped")
+        << QList<QByteArray>{MOVING_WEST,
+                             "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>"}
+        << Check([](const MountReport &r) {
+               return !r.west_east && r.motion_unknown == QStringList{IndiNames::MOTION_WE};
+           });
+    QTest::newRow("an axis deleted while it stood is just gone")
+        << QList<QByteArray>{set_switch("TELESCOPE_MOTION_NS", {{"MOTION_NORTH", false}}, "Idle"),
+                             "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_NS\"/>"}
+        << Check([](const MountReport &r) { return !r.north_south && r.motion_unknown.isEmpty(); });
+    QTest::newRow("an unknown axis defined again is known")
+        << QList<QByteArray>{MOVING_WEST,
+                             "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>",
+                             def_switch("TELESCOPE_MOTION_WE",
+                                        {{"MOTION_WEST", false}, {"MOTION_EAST", false}})}
+        << Check([](const MountReport &r) {
+               return r.west_east && !r.moving() && r.motion_unknown.isEmpty();
+           });
+    QTest::newRow("a slew and a parking deleted on their way are unknown")
+        << QList<QByteArray>{"<setNumberVector device=\"Scope\" name=\"EQUATORIAL_EOD_COORD\" "
+                             "state=\"Busy\"><oneNumber name=\"RA\">1</oneNumber>"
+                             "</setNumberVector>",
+                             set_switch("TELESCOPE_PARK", {{"PARK", true}}, "Busy"),
+                             "<delProperty device=\"Scope\" name=\"EQUATORIAL_EOD_COORD\"/>",
+                             "<delProperty device=\"Scope\" name=\"TELESCOPE_PARK\"/>"}
+        << Check([](const MountReport &r) {
+               return !r.moving() &&
+                      r.motion_unknown == QStringList{IndiNames::COORDINATES, IndiNames::PARK};
+           });
     QTest::newRow("a deleted property is forgotten")
         << QList<QByteArray>{RATES, "<delProperty device=\"Scope\" name=\"TELESCOPE_SLEW_RATE\"/>"}
         << Check([](const MountReport &r) { return r.rate_names.isEmpty() && r.rate_index < 0; });
@@ -191,12 +316,217 @@ void TestMountState::keepsOnlyTheDevice()
     QVERIFY(report.device_known == false);
 }
 
+void TestMountState::readsOnPastBadMessages_data()
+{
+    QTest::addColumn<QList<QByteArray>>("stream");
+    QTest::addColumn<Check>("check");
+
+    const Check rates_read = [](const MountReport &r) {
+        return r.rate_names == QStringList{"1x", "2x", "3x", "4x"} && r.west_east && r.moving();
+    };
+    // Our own messages, decoded leniently.
+    QTest::newRow("a Latin-1 degree sign in our rate labels, in the first chunk")
+        << QList<QByteArray>{LATIN1_RATES} << Check([](const MountReport &r) {
+               return r.rate_labels == QStringList{QString::fromUtf8("1\uFFFD/s"),
+                                                   QString::fromUtf8("2\uFFFD/s")} &&
+                      r.rate_index == 0;
+           });
+    QTest::newRow("a Latin-1 byte in our own warning")
+        << QList<QByteArray>{message("[WARNING] Motor temperature 71\xB0"
+                                     "C")}
+        << Check([](const MountReport &r) {
+               return r.refusal == QString::fromUtf8("[WARNING] Motor temperature 71\uFFFDC");
+           });
+    QTest::newRow("UTF-8 cut short and overlong forms in our own warning")
+        << QList<QByteArray>{message("[WARNING] \xE2\x82 \xC0\xAF \xED\xA0\x80 ok \xC3\xA9")}
+        << Check([](const MountReport &r) {
+               return r.refusal_count == 1 && r.refusal.endsWith(QString::fromUtf8(" ok \u00E9")) &&
+                      r.refusal.count(QChar(0xFFFD)) >= 3;
+           });
+    QTest::newRow("control characters and a NUL in our own warning")
+        << QList<QByteArray>{message(QByteArray("[WARNING] a\x01"
+                                                "b\x00"
+                                                "c\x1B",
+                                                16))}
+        << Check([](const MountReport &r) {
+               return r.refusal == QString::fromUtf8("[WARNING] a\uFFFDb\uFFFDc\uFFFD");
+           });
+    QTest::newRow("our own message with a bare & is skipped, the next one read")
+        << QList<QByteArray>{message("[WARNING] Tom & Jerry"), RATES, MOVING_WEST}
+        << Check([](const MountReport &r) {
+               return r.refusal_count == 0 && r.rate_names.size() == 4 && r.moving();
+           });
+    // Other devices' messages, read past.
+    QTest::newRow("another device's Latin-1 text")
+        << QList<QByteArray>{other(LATIN1_RATES), RATES, MOVING_WEST} << rates_read;
+    QTest::newRow("a server-wide message with a Latin-1 byte")
+        << QList<QByteArray>{"<message timestamp=\"2026-01-01T00:00:00\" message=\"Dome at "
+                             "12\xB0\"/>\n",
+                             RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("another device's bare &")
+        << QList<QByteArray>{other(message("[WARNING] Tom & Jerry")), RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("another device's undeclared entity and character reference")
+        << QList<QByteArray>{"<defTextVector device=\"Other\" name=\"T\"><defText name=\"t\">"
+                             "12&deg; &#1;</defText></defTextVector>",
+                             RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("another device's NUL byte") << QList<QByteArray>{other(message(QByteArray("a\x00"
+                                                                                             "b",
+                                                                                             3))),
+                                                                    RATES, MOVING_WEST}
+                                               << rates_read;
+    QTest::newRow("another device's crossed tags")
+        << QList<QByteArray>{"<defTextVector device=\"Other\" name=\"T\"><defText name=\"t\">"
+                             "x</defTextVector>\n",
+                             RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("another device's message never closed")
+        << QList<QByteArray>{"<setTextVector device=\"Other\" name=\"T\"><oneText name=\"t\">x",
+                             RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("our own message never closed, the next one read")
+        << QList<QByteArray>{"<setSwitchVector device=\"Scope\" name=\"TELESCOPE_MOTION_NS\" "
+                             "state=\"Busy\"><oneSwitch name=\"MOTION_NORTH\">On",
+                             RATES, MOVING_WEST}
+        << Check([rates_read](const MountReport &r) { return rates_read(r) && !r.north_south; });
+    QTest::newRow("a stray quote in another device's tag")
+        << QList<QByteArray>{"<message device=\"Other\" message=\"say \"hi\"\"/>\n", RATES,
+                             MOVING_WEST}
+        << rates_read;
+    QTest::newRow("an open quote in another device's tag")
+        << QList<QByteArray>{"<message device=\"Other\" message=\"unfinished/>\n", RATES,
+                             MOVING_WEST}
+        << rates_read;
+    QTest::newRow("a bare < in another device's text")
+        << QList<QByteArray>{"<setTextVector device=\"Other\" name=\"T\"><oneText name=\"t\">"
+                             "a<b</oneText></setTextVector>\n",
+                             RATES, MOVING_WEST}
+        << rates_read;
+    QTest::newRow("a stray end tag and text between messages")
+        << QList<QByteArray>{"</indi>\njunk > text\n", RATES, "]]> -->", MOVING_WEST} << rates_read;
+    QTest::newRow("a document type and a processing instruction between messages")
+        << QList<QByteArray>{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                             "<!DOCTYPE indi>\n",
+                             RATES, MOVING_WEST}
+        << rates_read;
+}
+
+void TestMountState::readsOnPastBadMessages()
+{
+    QFETCH(QList<QByteArray>, stream);
+    QFETCH(Check, check);
+    QString error;
+    QVERIFY(check(read_stream({stream.join()}, &error)));
+    QCOMPARE(error, QString());
+    // Each message in a chunk of its own reads the same.
+    QVERIFY(check(read_stream(stream, &error)));
+    QCOMPARE(error, QString());
+}
+
+// Where one message ends and the next begins, with what XML allows inside a message.
+void TestMountState::cutsMessagesWhole_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<quint64>("unreadable");
+
+    const QByteArray comment = "<message device=\"Scope\" message=\"a\"><!-- </message> <x> "
+                               "- --></message>";
+    const QByteArray cdata = "<setTextVector device=\"Scope\" name=\"TELESCOPE_PARK\">"
+                             "<oneText name=\"t\"><![CDATA[</setTextVector> <a> ]] ]]]></oneText>"
+                             "</setTextVector>";
+    const QByteArray instruction = "<delProperty device=\"Scope\" name=\"X\"><?pi </delProperty>"
+                                   " ?></delProperty>";
+    const QByteArray values = "<message device='Scope' message='a > b /> \"c\"'/>";
+    const QByteArray spaced = "<message\tdevice = \"Scope\"\n message=\"x\" / >";
+    const QByteArray empty_child = "<setSwitchVector device=\"Scope\" name=\"TELESCOPE_PARK\">"
+                                   "<oneSwitch name=\"PARK\"/><oneSwitch name=\"UNPARK\">On"
+                                   "</oneSwitch></setSwitchVector>";
+    QTest::newRow("a comment holding tags") << comment << QList<QByteArray>{comment} << 0ull;
+    QTest::newRow("a CDATA section holding tags") << cdata << QList<QByteArray>{cdata} << 0ull;
+    QTest::newRow("a processing instruction holding tags")
+        << instruction << QList<QByteArray>{instruction} << 0ull;
+    QTest::newRow("quoted values holding > and />") << values << QList<QByteArray>{values} << 0ull;
+    QTest::newRow("white space inside tags")
+        << spaced + "\n" + values << QList<QByteArray>{values} << 1ull;
+    QTest::newRow("an empty element inside")
+        << empty_child << QList<QByteArray>{empty_child} << 0ull;
+    QTest::newRow("messages back to back, and a comment between")
+        << values + "<!-- <message device=\"Scope\"/> -->" + values
+        << QList<QByteArray>{values, values} << 0ull;
+    QTest::newRow("a message begins inside a broken one")
+        << "<setTextVector device=\"Scope\" name=\"TELESCOPE_PARK\"><oneText name=\"t\">x" + values
+        << QList<QByteArray>{values} << 1ull;
+    QTest::newRow("a tag begins inside a value")
+        << "<message device=\"Other\" message=\"x" + values << QList<QByteArray>{values} << 1ull;
+    QTest::newRow("another device's message passed over unread")
+        << "<setTextVector device=\"Other\" name=\"T\"><oneText name=\"t\">&\xB0</oneText>"
+           "</setTextVector>" +
+               values
+        << QList<QByteArray>{values} << 0ull;
+    QTest::newRow("a start tag that cannot be read, whoever it is for")
+        << "<message device=\"Other\" message=\"&\xB0\"/>" + values << QList<QByteArray>{values}
+        << 1ull;
+}
+
+void TestMountState::cutsMessagesWhole()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(quint64, unreadable);
+    QString error;
+    quint64 passed_over = 0;
+    QCOMPARE(frame({stream}, &error, &passed_over), messages);
+    QCOMPARE(error, QString());
+    QCOMPARE(passed_over, unreadable);
+    // Byte by byte, the same.
+    QList<QByteArray> bytes;
+    for (const char byte : stream)
+        bytes.append(QByteArray(1, byte));
+    QCOMPARE(frame(bytes, &error, &passed_over), messages);
+    QCOMPARE(passed_over, unreadable);
+}
+
+// What has arrived is read at once, however odd its bytes: nothing waits for more to come.
+void TestMountState::readsAtOnceWhatArrived()
+{
+    IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
+    QList<QByteArray> messages;
+    QCOMPARE(framer.feed(message("[WARNING] 12\xB0"
+                                 "C") +
+                             RATES.left(40),
+                         messages),
+             QString());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(QString::fromUtf8(messages.first()),
+             QString::fromUtf8("<message device=\"Scope\" timestamp=\"2026-01-01T00:00:00\" "
+                               "message=\"[WARNING] 12\uFFFDC\"/>"));
+}
+
+void TestMountState::streamSplitAnywhereReadsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::newRow("rates and coordinates") << RATES + coordinates("1:00:00", "45");
+    QTest::newRow("bad bytes and broken messages between ours")
+        << "<!-- > -->" + other(LATIN1_RATES) + LATIN1_RATES + other(message("a & b")) +
+               message(QByteArray("[ERROR] \xC3\xA9t\xE9 \xF0\x9F\x94\xAD\x00", 18)) +
+               "<setTextVector device=\"Other\" name=\"T\"><oneText name=\"t\">x" + MOVING_WEST +
+               "</indi>" + coordinates("1:00:00", "45");
+}
+
 void TestMountState::streamSplitAnywhereReadsTheSame()
 {
-    const QByteArray stream = RATES + coordinates("1:00:00", "45");
+    QFETCH(QByteArray, stream);
     const MountReport whole = read_stream({stream});
+    QVERIFY(whole.rate_index >= 0 && whole.ra_hours);
     for (int cut = 1; cut < stream.size(); ++cut)
         QCOMPARE(read_stream({stream.left(cut), stream.mid(cut)}), whole);
+    QList<QByteArray> bytes;
+    for (const char byte : stream)
+        bytes.append(QByteArray(1, byte));
+    QCOMPARE(read_stream(bytes), whole);
 }
 
 void TestMountState::refusesOverlongMessage()
@@ -207,6 +537,38 @@ void TestMountState::refusesOverlongMessage()
         stream.append(QByteArray(64 * 1024, 'a'));
     read_stream(stream, &error);
     QVERIFY2(error.contains("longer than"), qPrintable(error));
+}
+
+// A message may be as long as the limit.
+void TestMountState::readsMessageUpToTheLimit()
+{
+    const QByteArray head = "<message device=\"Scope\" message=\"[WARNING] ";
+    const QByteArray tail = "\"/>";
+    const QByteArray text(int(IndiStreamFramer::MAX_MESSAGE_BYTES) - head.size() - tail.size(),
+                          'a');
+    QList<QByteArray> stream;
+    const QByteArray whole = head + text + tail;
+    for (int at = 0; at < whole.size(); at += 64 * 1024)
+        stream.append(whole.mid(at, 64 * 1024));
+    stream.append(RATES);
+    QString error;
+    const MountReport report = read_stream(stream, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(report.refusal.size(), MountState::MAX_REFUSAL_LENGTH);
+    QCOMPARE(report.rate_names.size(), 4);
+}
+
+// A report is sent on only when it changed: one that holds no number must still equal itself.
+void TestMountState::reportWithNoNumberEqualsItself()
+{
+    MountReport report;
+    report.ra_hours = std::numeric_limits<double>::quiet_NaN();
+    report.dec_degrees = std::numeric_limits<double>::quiet_NaN();
+    const MountReport copy = report;
+    QVERIFY(copy == report);
+    MountReport number = report;
+    number.ra_hours = 1.0;
+    QVERIFY(number != report);
 }
 
 QTEST_GUILESS_MAIN(TestMountState)
