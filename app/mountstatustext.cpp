@@ -81,6 +81,11 @@ QString MountStatusText::link_line(const MountReport &report, const QString &dev
     return tr("Figyelés: szerver csatlakozva");
 }
 
+bool MountStatusText::motion_unknown(const MountReport &report)
+{
+    return !report.motion_unknown.isEmpty() && !report.moving() && report.parked != true;
+}
+
 QString MountStatusText::state_line(const MountReport &report)
 {
     if (report.link != MountReport::Link::Connected || report.driver_connected != true)
@@ -99,7 +104,7 @@ QString MountStatusText::state_line(const MountReport &report)
         motion = tr("MOZOG (%1)").arg(axes.join(QLatin1Char(' ')));
     else if (report.slewing)
         motion = tr("MOZOG (ráállás)");
-    else if (!report.motion_unknown.isEmpty())
+    else if (motion_unknown(report))
         motion = tr("MOZGÁS ISMERETLEN (%1)").arg(unknown_motion(report.motion_unknown));
     else
         motion = tr("ÁLL");

@@ -21,6 +21,8 @@ public:
     static QString declination(double degrees);
     // Whether the link line is a problem (shown red) rather than news.
     static bool link_trouble(const MountReport &report);
+    // Whether the state line says the motion is not known (shown red: it may be moving).
+    static bool motion_unknown(const MountReport &report);
 
 private:
     static QString unknown_motion(const QStringList &properties);

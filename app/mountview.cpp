@@ -82,20 +82,7 @@ bool MountView::tracking_missing() const
 
 void MountView::note_command(const Command &command)
 {
-    _start_command(command, false);
-}
-
-void MountView::note_command(bool stop_delivered)
-{
-    Command command;
-    command.stop_delivered = stop_delivered;
-    _start_command(command, true);
-}
-
-void MountView::_start_command(const Command &command, bool any_target)
-{
     m_command = command;
-    m_any_target = any_target;
     m_answered = false;
     m_since_command.start();
     m_alarm.clear();
@@ -121,8 +108,7 @@ bool MountView::_command_in_view() const
 
 bool MountView::_command_goes_to_watched() const
 {
-    return m_any_target ||
-           (m_command.host == m_host && m_command.port == m_port && m_command.device == m_device);
+    return m_command.host == m_host && m_command.port == m_port && m_command.device == m_device;
 }
 
 // Whether the event answers the command in view; a refusal that does is shown.
@@ -208,5 +194,8 @@ void MountView::_show()
         m_label->setText(MountStatusText::link_line(m_report, m_device));
     else
         m_label->setText(MountStatusText::state_line(m_report));
-    m_label->setStyleSheet(alarm || trouble ? ALARM_STYLE : STATE_STYLE);
+    const bool unknown = m_report.link == MountReport::Link::Connected &&
+                         m_report.driver_connected == true &&
+                         MountStatusText::motion_unknown(m_report);
+    m_label->setStyleSheet(alarm || trouble || unknown ? ALARM_STYLE : STATE_STYLE);
 }

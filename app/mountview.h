@@ -63,9 +63,6 @@ public:
     bool tracking_missing() const;
     // Each command of ours.
     void note_command(const Command &command);
-    // A command to whatever is watched, that set properties not told: any refusal of the watched
-    // device may answer it; stop_delivered: it was a stop that reached the server.
-    void note_command(bool stop_delivered);
     // Each report of the watch.
     void take_report(const MountReport &report);
 
@@ -84,7 +81,6 @@ private:
         qint64 received_ms; // on m_clock
     };
 
-    void _start_command(const Command &command, bool any_target);
     bool _command_in_view() const;
     bool _command_goes_to_watched() const;
     bool _answer(const Event &event);
@@ -102,9 +98,8 @@ private:
     qint64 m_port = -1;
     QString m_device;
     MountReport m_report;
-    Command m_command;         // the last command of ours
-    bool m_any_target = false; // it went to whatever is watched
-    bool m_answered = false;   // its driver has answered it
+    Command m_command;       // the last command of ours
+    bool m_answered = false; // its driver has answered it
     QElapsedTimer m_since_command;
     QElapsedTimer m_clock;
     QList<Event> m_unanswered; // events of the last EARLY_ANSWER_MS that no command took

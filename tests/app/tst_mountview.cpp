@@ -407,6 +407,9 @@ private slots:
         change(report);
         m_view->take_report(report);
         QCOMPARE(m_window->lbl_mount->text(), line);
+        // A motion not known is a warning, not a state.
+        QCOMPARE(m_window->lbl_mount->styleSheet().contains(RED),
+                 line.contains(QString::fromUtf8("ISMERETLEN")));
     }
 
     // A serial mount's firmware writes a degree sign in Latin-1 in the first answer, and another

@@ -626,14 +626,15 @@ private:
         report.west_east = MountReport::Axis{"MOTION_EAST", "Busy"};
         report.ra_hours = 23.999;
         report.dec_degrees = -89.99;
-        view->note_command(false);
+        const QString device = QStringLiteral("Telescope Simulator Alt-Az");
+        view->note_command({QStringLiteral("127.0.0.1"), 1, device, {}, false});
         if (state == "mount refuses") {
             report.refusal = QStringLiteral(
                 "[WARNING] Please unpark the mount before issuing any motion/sync commands.");
             report.refusal_count = 1;
         }
-        m_window->txt_device_name->setText(QStringLiteral("Telescope Simulator Alt-Az"));
-        view->watch(QStringLiteral("127.0.0.1"), 1, m_window->txt_device_name->text());
+        m_window->txt_device_name->setText(device);
+        view->watch(QStringLiteral("127.0.0.1"), 1, device);
         view->stop_watching();
         view->take_report(report);
         m_window->update_tracking(true);
