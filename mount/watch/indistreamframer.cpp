@@ -157,16 +157,10 @@ void IndiStreamFramer::step(char byte)
         }
         break;
     case State::Comment:
-        if (byte == '>' && m_run >= 2)
-            end_markup();
-        else
-            m_run = byte == '-' ? m_run + 1 : 0;
+        end_after_run(byte, '-');
         break;
     case State::CData:
-        if (byte == '>' && m_run >= 2)
-            end_markup();
-        else
-            m_run = byte == ']' ? m_run + 1 : 0;
+        end_after_run(byte, ']');
         break;
     case State::Instruction:
         if (byte == '>' && m_previous == '?')
@@ -307,6 +301,15 @@ void IndiStreamFramer::end_end_tag()
     } else if (--m_depth == 0) {
         end_message();
     }
+}
+
+// A comment ends at "-->", a CDATA section at "]]>": a '>' after two or more of run_byte.
+void IndiStreamFramer::end_after_run(char byte, char run_byte)
+{
+    if (byte == '>' && m_run >= 2)
+        end_markup();
+    else
+        m_run = byte == run_byte ? m_run + 1 : 0;
 }
 
 void IndiStreamFramer::end_markup()

@@ -77,6 +77,7 @@ private:
     void end_start_tag(bool empty);
     void end_end_tag();
     void end_markup();
+    void end_after_run(char byte, char run_byte);
     void begin_message();
     void keep_until(int end);
     void decide();
