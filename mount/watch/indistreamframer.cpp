@@ -11,16 +11,21 @@ constexpr int MAX_NAME_BYTES = 256;
 // A kept buffer larger than this is given back once its message is done.
 constexpr int KEPT_CAPACITY = 64 * 1024;
 
-// The elements that stand at the top of the stream, one per message, in both directions.
+// The elements that stand at the top of the stream, one per message, in both directions. Plain
+// data: the watch may still read while the process exits, after function-local statics are gone.
+constexpr const char *MESSAGE_TAGS[] = {
+    "getProperties", "defTextVector", "defNumberVector", "defSwitchVector", "defLightVector",
+    "defBLOBVector", "setTextVector", "setNumberVector", "setSwitchVector", "setLightVector",
+    "setBLOBVector", "newTextVector", "newNumberVector", "newSwitchVector", "newBLOBVector",
+    "message",       "delProperty",   "enableBLOB",      "pingRequest",     "pingReply",
+};
+
 bool is_message_tag(const QByteArray &name)
 {
-    static const QSet<QByteArray> tags{
-        "getProperties", "defTextVector", "defNumberVector", "defSwitchVector", "defLightVector",
-        "defBLOBVector", "setTextVector", "setNumberVector", "setSwitchVector", "setLightVector",
-        "setBLOBVector", "newTextVector", "newNumberVector", "newSwitchVector", "newBLOBVector",
-        "message",       "delProperty",   "enableBLOB",      "pingRequest",     "pingReply",
-    };
-    return tags.contains(name);
+    for (const char *tag : MESSAGE_TAGS)
+        if (name == tag)
+            return true;
+    return false;
 }
 
 bool is_space(char byte)

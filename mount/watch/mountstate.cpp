@@ -3,7 +3,6 @@
 #include "indinames.h"
 #include "slewratedefinition.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
 
@@ -16,11 +15,17 @@ bool is_on(const QString &text)
     return text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
 }
 
+// The properties our commands set.
+bool is_commanded(const QString &name)
+{
+    return name == MOTION_NS || name == MOTION_WE || name == SLEW_RATE || name == TRACK_STATE;
+}
+
 // INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s". Only a finite number counts.
 std::optional<double> read_number(const QString &text)
 {
-    static const QRegularExpression separator(QStringLiteral("[: ]"));
-    const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
+    const QStringList parts =
+        QString(text).replace(QLatin1Char(':'), QLatin1Char(' ')).split(' ', Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.size() > 3)
         return std::nullopt;
     double value = 0, scale = 1;
@@ -119,8 +124,7 @@ bool MountState::apply(const QByteArray &message)
     apply_vector(vector, message);
     // A set is how a driver answers a command, also when it refuses it; only the answers to
     // commands of ours are of use.
-    static const QSet<QString> commanded{MOTION_NS, MOTION_WE, SLEW_RATE, TRACK_STATE};
-    if (vector.tag.startsWith(QLatin1String("set")) && commanded.contains(vector.name))
+    if (vector.tag.startsWith(QLatin1String("set")) && is_commanded(vector.name))
         report.set_positions.insert(vector.name, m_position);
     return vector.tag.startsWith(QLatin1String("def"));
 }

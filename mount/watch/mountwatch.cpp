@@ -37,7 +37,8 @@ void stop_watches_at_exit()
 }
 
 // Registered once the watch has made its first connection attempt, after the statics that
-// attempt creates, so that it runs before they are destroyed.
+// attempt creates, so that it runs before they are destroyed. A function-local static made later
+// on the watch's thread would be destroyed before this runs: the watch's code keeps none.
 void stop_watches_before_statics()
 {
     static std::once_flag once;
