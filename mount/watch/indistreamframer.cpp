@@ -378,10 +378,6 @@ void IndiStreamFramer::end_message()
     } else if (m_broken) {
         ++m_unreadable;
     }
-    m_in_message = false;
-    m_keep = false;
-    m_decided = false;
-    m_depth = 0;
     release_message();
     m_since_boundary = 0;
 }
@@ -390,15 +386,15 @@ void IndiStreamFramer::drop_message()
 {
     if (m_in_message)
         ++m_unreadable;
-    m_in_message = false;
-    m_keep = false;
-    m_decided = false;
-    m_depth = 0;
     release_message();
 }
 
 void IndiStreamFramer::release_message()
 {
+    m_in_message = false;
+    m_keep = false;
+    m_decided = false;
+    m_depth = 0;
     if (m_message.capacity() > KEPT_CAPACITY)
         m_message = QByteArray();
     else

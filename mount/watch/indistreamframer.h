@@ -83,7 +83,7 @@ private:
     void decide();
     void end_message();
     void drop_message();
-    void release_message();
+    void release_message(); // forgets the message and where reading stood in it
 
     Filter m_wanted;
     QList<QByteArray> *m_out = nullptr;
