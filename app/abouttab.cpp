@@ -1,4 +1,4 @@
-#include "abouttab.h"
+#include "app/abouttab.h"
 
 #include <QGroupBox>
 #include <QLabel>

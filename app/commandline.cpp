@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "config.h"
+#include "settings/config.h"
 
 #include <QCoreApplication>
 #include <QDir>

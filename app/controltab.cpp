@@ -1,4 +1,4 @@
-#include "controltab.h"
+#include "app/controltab.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

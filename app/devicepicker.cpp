@@ -1,6 +1,6 @@
-#include "devicepicker.h"
+#include "app/devicepicker.h"
 
-#include "devicelistthread.h"
+#include "mount/discovery/devicelistthread.h"
 
 #include <QCompleter>
 #include <QEvent>

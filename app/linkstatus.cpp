@@ -1,4 +1,4 @@
-#include "linkstatus.h"
+#include "app/linkstatus.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ratediscovery.h"
+#include "mount/discovery/ratediscovery.h"
 
 #include <QCoreApplication>
 #include <QString>

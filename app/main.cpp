@@ -1,4 +1,4 @@
-#include "runmirvalo.h"
+#include "app/runmirvalo.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "maintabwidget.h"
+#include "app/maintabwidget.h"
 
 #include <QFontMetrics>
 #include <QTabBar>

@@ -1,6 +1,6 @@
-#include "mountstatustext.h"
+#include "app/mountstatustext.h"
 
-#include "indinames.h"
+#include "mount/indi/indinames.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "mountview.h"
+#include "app/mountview.h"
 
-#include "mountstatustext.h"
-#include "mountwatch.h"
+#include "app/mountstatustext.h"
+#include "mount/watch/mountwatch.h"
 
 #include <QLabel>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mountreport.h"
+#include "mount/watch/mountreport.h"
 
 #include <QElapsedTimer>
 #include <QList>

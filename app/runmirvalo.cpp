@@ -1,11 +1,11 @@
-#include "runmirvalo.h"
+#include "app/runmirvalo.h"
 
-#include "commandline.h"
-#include "crashstop.h"
-#include "evdevlibrary.h"
-#include "terminationsignals.h"
-#include "uitranslation.h"
-#include "ulvasproxygui.h"
+#include "app/commandline.h"
+#include "mount/stop/crashstop.h"
+#include "input/evdevlibrary.h"
+#include "mount/stop/terminationsignals.h"
+#include "app/uitranslation.h"
+#include "app/ulvasproxygui.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "startupnotice.h"
+#include "app/startupnotice.h"
 
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

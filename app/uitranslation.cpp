@@ -1,4 +1,4 @@
-#include "uitranslation.h"
+#include "app/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

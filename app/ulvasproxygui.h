@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceidentity.h"
-#include "ratediscovery.h"
+#include "input/deviceidentity.h"
+#include "mount/discovery/ratediscovery.h"
 
 #include <QMainWindow>
 #include <memory>

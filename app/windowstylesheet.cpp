@@ -1,4 +1,4 @@
-#include "windowstylesheet.h"
+#include "app/windowstylesheet.h"
 
 #include <QStringList>
 #include <utility>

@@ -1,7 +1,7 @@
 // Any arguments (the input split at NUL bytes): the parse fails exactly when
 // it says why, gives the same answer again, and a settings folder it accepts
 // is absolute.
-#include "commandline.h"
+#include "app/commandline.h"
 #include "fuzzcheck.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Any text as the identity line of config.ini: what it reads back writes as
 // one line of printable ASCII that reads as the same identity; and any name
 // and port bytes a device reports survive writing and reading.
-#include "deviceidentity.h"
+#include "input/deviceidentity.h"
 #include "fuzzcheck.h"
 
 namespace {

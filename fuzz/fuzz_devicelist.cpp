@@ -2,8 +2,8 @@
 // answer is well-formed XML the list is what an XML reader finds: the devices
 // of the "def...Vector" elements named TELESCOPE_MOTION_NS, in order, and
 // nothing from comments, CDATA or processing instructions.
-#include "answertext.h"
-#include "devicelistquery.h"
+#include "mount/indi/answertext.h"
+#include "mount/discovery/devicelistquery.h"
 #include "fuzzcheck.h"
 
 #include <QSet>

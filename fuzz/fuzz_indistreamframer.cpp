@@ -5,7 +5,7 @@
 // framer picks the stream up at), the framer hands on just the wanted ones, as an XML reader
 // reads them.
 #include "fuzzcheck.h"
-#include "indistreamframer.h"
+#include "mount/indi/indistreamframer.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

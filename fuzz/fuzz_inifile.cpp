@@ -1,7 +1,7 @@
 // Any file bytes: the reader never fails, and every value it gives is made of
 // trimmed lines, all but the first non-empty (continuations).
 #include "fuzzcheck.h"
-#include "inifile.h"
+#include "settings/inifile.h"
 
 #include <QStringList>
 

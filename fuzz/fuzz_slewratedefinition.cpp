@@ -1,8 +1,8 @@
 // Any answer bytes: the parser stays within its caps, and the one-pass search
 // finds what the pattern it replaced finds.
-#include "definitionsearch.h"
+#include "mount/indi/definitionsearch.h"
 #include "fuzzcheck.h"
-#include "slewratedefinition.h"
+#include "mount/indi/slewratedefinition.h"
 
 #include <QRegularExpression>
 

@@ -2,11 +2,11 @@
 // control reads it: the search keeps only that device's definition, finding
 // what the pattern finds when openings of other devices' tags are passed over,
 // and the state read is the one of that definition alone.
-#include "answertext.h"
-#include "definitionsearch.h"
+#include "mount/indi/answertext.h"
+#include "mount/indi/definitionsearch.h"
 #include "fuzzcheck.h"
-#include "slewratedefinition.h"
-#include "starttag.h"
+#include "mount/indi/slewratedefinition.h"
+#include "mount/indi/starttag.h"
 
 #include <QRegularExpression>
 

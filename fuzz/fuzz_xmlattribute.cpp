@@ -2,7 +2,7 @@
 // <a x=.../> and sent as UTF-8, it parses, and reads back as the input when
 // the input holds nothing XML forbids; otherwise as the input without those.
 #include "fuzzcheck.h"
-#include "xmlattribute.h"
+#include "mount/indi/xmlattribute.h"
 
 #include <QXmlStreamReader>
 

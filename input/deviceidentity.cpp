@@ -1,4 +1,4 @@
-#include "deviceidentity.h"
+#include "input/deviceidentity.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "evdevdevice.h"
+#include "input/evdevdevice.h"
 
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceidentity.h"
-#include "inputevent.h"
+#include "input/deviceidentity.h"
+#include "input/inputevent.h"
 
 #include <QList>
 #include <QString>

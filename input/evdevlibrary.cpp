@@ -1,4 +1,4 @@
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 
 #include <QLibrary>
 #include <memory>

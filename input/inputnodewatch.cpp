@@ -1,6 +1,6 @@
-#include "inputnodewatch.h"
+#include "input/inputnodewatch.h"
 
-#include "listeventnodes.h"
+#include "input/listeventnodes.h"
 
 #include <cerrno>
 #include <climits>

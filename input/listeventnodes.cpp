@@ -1,4 +1,4 @@
-#include "listeventnodes.h"
+#include "input/listeventnodes.h"
 
 #include <QList>
 #include <QPair>

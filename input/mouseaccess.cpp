@@ -1,4 +1,4 @@
-#include "mouseaccess.h"
+#include "input/mouseaccess.h"
 
 #include <QDir>
 #include <QFile>

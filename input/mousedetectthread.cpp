@@ -1,11 +1,11 @@
-#include "mousedetectthread.h"
+#include "input/mousedetectthread.h"
 
-#include "crashsignalstack.h"
+#include "common/crashsignalstack.h"
 
-#include "evdevdevice.h"
-#include "listeventnodes.h"
-#include "mouselocator.h"
-#include "selectdevices.h"
+#include "input/evdevdevice.h"
+#include "input/listeventnodes.h"
+#include "input/mouselocator.h"
+#include "input/selectdevices.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

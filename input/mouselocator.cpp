@@ -1,7 +1,7 @@
-#include "mouselocator.h"
+#include "input/mouselocator.h"
 
-#include "evdevdevice.h"
-#include "listeventnodes.h"
+#include "input/evdevdevice.h"
+#include "input/listeventnodes.h"
 
 #include <QCoreApplication>
 #include <QStringList>

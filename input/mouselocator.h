@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deviceidentity.h"
+#include "input/deviceidentity.h"
 
 #include <QString>
 #include <QStringList>

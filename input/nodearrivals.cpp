@@ -1,6 +1,6 @@
-#include "nodearrivals.h"
+#include "input/nodearrivals.h"
 
-#include "evdevdevice.h"
+#include "input/evdevdevice.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>

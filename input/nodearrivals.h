@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inputnodewatch.h"
+#include "input/inputnodewatch.h"
 
 #include <QStringList>
 #include <sys/types.h>

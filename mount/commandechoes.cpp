@@ -1,4 +1,4 @@
-#include "commandechoes.h"
+#include "mount/commandechoes.h"
 
 void CommandEchoes::sent(int value)
 {

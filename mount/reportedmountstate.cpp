@@ -1,4 +1,4 @@
-#include "reportedmountstate.h"
+#include "mount/reportedmountstate.h"
 
 void ReportedMountState::report_rate(int index)
 {

@@ -1,11 +1,11 @@
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
-#include "consoleline.h"
-#include "indinames.h"
-#include "oneshotsocket.h"
-#include "slewratedefinition.h"
-#include "slewratequery.h"
-#include "xmlattribute.h"
+#include "common/consoleline.h"
+#include "mount/indi/indinames.h"
+#include "mount/link/oneshotsocket.h"
+#include "mount/indi/slewratedefinition.h"
+#include "mount/discovery/slewratequery.h"
+#include "mount/indi/xmlattribute.h"
 
 #include <utility>
 

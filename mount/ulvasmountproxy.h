@@ -1,12 +1,12 @@
 #pragma once
 
-#include "commandechoes.h"
-#include "motionguard.h"
-#include "ratediscovery.h"
-#include "reportedmountstate.h"
-#include "serveraddress.h"
-#include "stopretrier.h"
-#include "switchstate.h"
+#include "mount/commandechoes.h"
+#include "mount/stop/motionguard.h"
+#include "mount/discovery/ratediscovery.h"
+#include "mount/reportedmountstate.h"
+#include "mount/link/serveraddress.h"
+#include "mount/stop/stopretrier.h"
+#include "mount/indi/switchstate.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "config.h"
+#include "settings/config.h"
 
-#include "inifile.h"
+#include "settings/inifile.h"
 
 #include <QDir>
 #include <QFile>

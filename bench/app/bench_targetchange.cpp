@@ -4,7 +4,7 @@
 //   bench_targetchange [rounds, default 5]
 #include "blackholeserver.h"
 #include "indiserverfixture.h"
-#include "mountview.h"
+#include "app/mountview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

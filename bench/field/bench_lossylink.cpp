@@ -3,7 +3,7 @@
 // left the mount moving. Needs root and sch_netem: run it in the VM,
 //   scripts/vm/run-in-vm.sh -- build/bench/field/bench_lossylink [cycles]
 #include "indiserverfixture.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,12 +3,12 @@
 //     socket, beside the floor: plain connect/send/close of the same bytes, in the same run.
 //  2. Idle CPU of a running capture worker on a real (uinput) mouse over 10 s; needs
 //     /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_capture
-#include "evdevdevice.h"
-#include "evdevlibrary.h"
+#include "input/evdevdevice.h"
+#include "input/evdevlibrary.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 //  1. The same mouse's node appearing -> grabbed again by the waiting worker, over 20 replugs.
 //  2. Wake-ups of the waiting worker's thread over 10 s with nothing plugged in.
 // Needs /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_replug
-#include "evdevlibrary.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
+#include "input/evdevlibrary.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QCoreApplication>

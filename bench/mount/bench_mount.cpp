@@ -6,7 +6,7 @@
 #include "indiserverfixture.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -3,11 +3,11 @@
 // the attribute quoting of a device name. Each input is built at four sizes, the last one past what
 // a server answer may hold; a linear parser doubles its time from one size to the next, so the last
 // column should stay near 2.
-#include "devicelistquery.h"
-#include "indistreamframer.h"
-#include "inifile.h"
-#include "slewratedefinition.h"
-#include "xmlattribute.h"
+#include "mount/discovery/devicelistquery.h"
+#include "mount/indi/indistreamframer.h"
+#include "settings/inifile.h"
+#include "mount/indi/slewratedefinition.h"
+#include "mount/indi/xmlattribute.h"
 
 #include <QCoreApplication>
 #include <algorithm>

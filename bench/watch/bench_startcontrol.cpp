@@ -5,9 +5,9 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
-#include "mountview.h"
-#include "mousecapturethread.h"
-#include "ulvasproxygui.h"
+#include "app/mountview.h"
+#include "control/mousecapturethread.h"
+#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // asking whether it still lives. The lossy link needs root and sch_netem: run it in the VM,
 //   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
-#include "mountwatch.h"
-#include "ulvasmountproxy.h"
+#include "mount/watch/mountwatch.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

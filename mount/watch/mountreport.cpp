@@ -1,6 +1,6 @@
-#include "mountreport.h"
+#include "mount/watch/mountreport.h"
 
-#include "indinames.h"
+#include "mount/indi/indinames.h"
 
 #include <cmath>
 #include <tuple>

@@ -1,7 +1,7 @@
-#include "mountstate.h"
+#include "mount/watch/mountstate.h"
 
-#include "indinames.h"
-#include "slewratedefinition.h"
+#include "mount/indi/indinames.h"
+#include "mount/indi/slewratedefinition.h"
 
 #include <QXmlStreamReader>
 #include <cmath>

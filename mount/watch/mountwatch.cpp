@@ -1,12 +1,12 @@
-#include "mountwatch.h"
+#include "mount/watch/mountwatch.h"
 
-#include "indinames.h"
-#include "indistreamframer.h"
-#include "mountstate.h"
-#include "serveraddress.h"
-#include "xmlattribute.h"
+#include "mount/indi/indinames.h"
+#include "mount/indi/indistreamframer.h"
+#include "mount/watch/mountstate.h"
+#include "mount/link/serveraddress.h"
+#include "mount/indi/xmlattribute.h"
 
-#include "crashsignalstack.h"
+#include "common/crashsignalstack.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

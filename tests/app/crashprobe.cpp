@@ -3,11 +3,11 @@
 // probe ended. Environment: CRASHPROBE_PORT (the server, on 127.0.0.1), CRASHPROBE_WAY (overflow,
 // null-write, abort, exit, closed-stdout), CRASHPROBE_THREAD (main, or capture: the capture worker
 // holds a uinput mouse's left button and meets its end at the release).
-#include "consoleline.h"
-#include "crashstop.h"
-#include "evdevlibrary.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
+#include "common/consoleline.h"
+#include "mount/stop/crashstop.h"
+#include "input/evdevlibrary.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QCoreApplication>

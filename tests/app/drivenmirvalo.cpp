@@ -1,7 +1,7 @@
 // The real program as the field-safety tests start it: once its window shows, the port field
 // points at MIRVALO_TEST_PORT and the start button is clicked, as a user would.
-#include "runmirvalo.h"
-#include "ulvasproxygui.h"
+#include "app/runmirvalo.h"
+#include "app/ulvasproxygui.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,11 +2,11 @@
 // the folder given as the first argument; with "en" as the second, the English window as
 // screenshot-control-en.png and screenshot-about-en.png. scripts/screenshots.sh runs it on an Xvfb
 // display.
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "modalanswerer.h"
-#include "mountview.h"
-#include "uitranslation.h"
-#include "ulvasproxygui.h"
+#include "app/mountview.h"
+#include "app/uitranslation.h"
+#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QApplication>

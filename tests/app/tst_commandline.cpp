@@ -1,10 +1,10 @@
 // The program's own options: where config.ini is read and saved, the answers to --help and
 // --version (also without a display), and what a bad option does.
-#include "commandline.h"
-#include "config.h"
+#include "app/commandline.h"
+#include "settings/config.h"
 #include "modalanswerer.h"
-#include "ulvasmountproxy.h"
-#include "ulvasproxygui.h"
+#include "mount/ulvasmountproxy.h"
+#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QDir>

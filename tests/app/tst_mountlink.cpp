@@ -2,12 +2,12 @@
 // the real simulator. The worker cannot find its mouse here; commands are driven through it
 // directly once it has ended.
 #include "closedport.h"
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
-#include "inputevent.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
-#include "ulvasproxygui.h"
+#include "input/inputevent.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
+#include "app/ulvasproxygui.h"
 #include "windowtest.h"
 
 #include <QLabel>

@@ -2,13 +2,13 @@
 // simulator, with another client (indi_setprop) changing the mount.
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "fakeindiserver.h"
-#include "indinames.h"
+#include "mount/indi/indinames.h"
 #include "indiserverfixture.h"
-#include "mountview.h"
-#include "ulvasmountproxy.h"
-#include "ulvasproxygui.h"
+#include "app/mountview.h"
+#include "mount/ulvasmountproxy.h"
+#include "app/ulvasproxygui.h"
 #include "windowtest.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 // What the window shows before the user does anything: the mouse label from the settings and
 // the one start-up notice, also on a machine without libevdev.
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "modalanswerer.h"
-#include "mouseaccess.h"
-#include "ulvasmountproxy.h"
-#include "ulvasproxygui.h"
+#include "input/mouseaccess.h"
+#include "mount/ulvasmountproxy.h"
+#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QFile>

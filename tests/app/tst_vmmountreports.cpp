@@ -3,11 +3,11 @@
 // not from what Mirvalo last sent.
 #include <QApplication>
 
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
-#include "mountview.h"
+#include "app/mountview.h"
 #include "uinputtestmain.h"
-#include "ulvasproxygui.h"
+#include "app/ulvasproxygui.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 

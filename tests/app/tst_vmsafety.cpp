@@ -4,14 +4,14 @@
 #include <QApplication>
 
 #include "childprocess.h"
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
 #include "lateserver.h"
 #include "modalanswerer.h"
-#include "mousecapturethread.h"
+#include "control/mousecapturethread.h"
 #include "uinputtestmain.h"
-#include "ulvasmountproxy.h"
-#include "ulvasproxygui.h"
+#include "mount/ulvasmountproxy.h"
+#include "app/ulvasproxygui.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 #include "workingdirectory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modalanswerer.h"
-#include "ulvasproxygui.h"
+#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QObject>

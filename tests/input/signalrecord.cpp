@@ -1,7 +1,7 @@
 #include "signalrecord.h"
 
-#include "mousecapturethread.h"
-#include "mousedetectthread.h"
+#include "control/mousecapturethread.h"
+#include "input/mousedetectthread.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "expectedmessages.h"
 #include "messagesink.h"
-#include "mousecapturethread.h"
+#include "control/mousecapturethread.h"
 #include "opennodes.h"
 #include "signalrecord.h"
 #include "uinputtestmain.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "evdevlibrary.h"
+#include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
-#include "mousecapturethread.h"
+#include "control/mousecapturethread.h"
 #include "opennodes.h"
 #include "signalrecord.h"
 #include "uinputtestmain.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "evdevlibrary.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
+#include "input/evdevlibrary.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "evdevlibrary.h"
-#include "mousedetectthread.h"
+#include "input/evdevlibrary.h"
+#include "input/mousedetectthread.h"
 #include "opennodes.h"
 #include "signalrecord.h"
 #include "uinputtestmain.h"

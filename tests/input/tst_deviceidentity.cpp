@@ -1,5 +1,5 @@
-#include "config.h"
-#include "deviceidentity.h"
+#include "settings/config.h"
+#include "input/deviceidentity.h"
 
 #include <QtTest>
 #include <memory>

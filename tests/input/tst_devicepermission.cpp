@@ -1,6 +1,6 @@
-#include "deviceidentity.h"
-#include "evdevlibrary.h"
-#include "mouselocator.h"
+#include "input/deviceidentity.h"
+#include "input/evdevlibrary.h"
+#include "input/mouselocator.h"
 #include "uinputtestmain.h"
 #include "virtualdevice.h"
 

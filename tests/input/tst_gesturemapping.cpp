@@ -1,7 +1,7 @@
 #include "expectedmessages.h"
 #include "messagesink.h"
-#include "mousecapturethread.h"
-#include "ulvasmountproxy.h"
+#include "control/mousecapturethread.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "deviceidentity.h"
-#include "evdevlibrary.h"
+#include "input/deviceidentity.h"
+#include "input/evdevlibrary.h"
 #include "expectedmessages.h"
 #include "messagesink.h"
-#include "mousecapturethread.h"
-#include "mouselocator.h"
+#include "control/mousecapturethread.h"
+#include "input/mouselocator.h"
 #include "uinputtestmain.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "selectdevices.h"
+#include "input/selectdevices.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -2,11 +2,11 @@
 // The permission test starts it under an unprivileged user.
 //   input_workerprobe capture <device path> [<identity as text>]
 //   input_workerprobe detect <timeout seconds>
-#include "evdevlibrary.h"
-#include "mousecapturethread.h"
-#include "mousedetectthread.h"
+#include "input/evdevlibrary.h"
+#include "control/mousecapturethread.h"
+#include "input/mousedetectthread.h"
 #include "signalrecord.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QCoreApplication>
 #include <QTimer>

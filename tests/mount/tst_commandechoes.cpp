@@ -1,6 +1,6 @@
-#include "commandechoes.h"
+#include "mount/commandechoes.h"
 #include "messagesink.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Listing the mounts a server knows: the real simulator, and a scripted server for answers with
 // several devices, split or cut-off definitions, silence and floods.
 #include "closedport.h"
-#include "devicelistquery.h"
+#include "mount/discovery/devicelistquery.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
 

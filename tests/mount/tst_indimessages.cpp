@@ -1,8 +1,8 @@
 #include "closedport.h"
 #include "messagesink.h"
 #include "stdoutcapture.h"
-#include "ulvasmountproxy.h"
-#include "xmlattribute.h"
+#include "mount/ulvasmountproxy.h"
+#include "mount/indi/xmlattribute.h"
 
 #include <QtTest>
 #include <arpa/inet.h>

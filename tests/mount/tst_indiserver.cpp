@@ -1,8 +1,8 @@
-#include "devicelistquery.h"
+#include "mount/discovery/devicelistquery.h"
 #include "indiserverfixture.h"
 #include "ipv6relay.h"
 #include "switchablelink.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 #include <functional>

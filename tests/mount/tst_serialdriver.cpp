@@ -1,6 +1,6 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "definitionsearch.h"
+#include "mount/indi/definitionsearch.h"
 #include "fakeindiserver.h"
-#include "slewratedefinition.h"
-#include "slewratequery.h"
+#include "mount/indi/slewratedefinition.h"
+#include "mount/discovery/slewratequery.h"
 #include "stdoutcapture.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 

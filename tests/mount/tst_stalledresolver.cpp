@@ -2,8 +2,8 @@
 // or a stop longer than the connect limit. Runs in the VM as root: /etc/resolv.conf is replaced
 // there by a bind mount for the test's life.
 #include "lateserver.h"
-#include "serveraddress.h"
-#include "ulvasmountproxy.h"
+#include "mount/link/serveraddress.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>

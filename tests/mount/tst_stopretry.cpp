@@ -6,7 +6,7 @@
 #include "lateserver.h"
 #include "messagesink.h"
 #include "stalledreader.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "reportrecorder.h"
 
-#include "mountwatch.h"
+#include "mount/watch/mountwatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

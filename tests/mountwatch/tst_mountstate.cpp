@@ -1,6 +1,6 @@
-#include "indinames.h"
-#include "indistreamframer.h"
-#include "mountstate.h"
+#include "mount/indi/indinames.h"
+#include "mount/indi/indistreamframer.h"
+#include "mount/watch/mountstate.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "indiserverfixture.h"
 #include "ipv6relay.h"
-#include "mountwatch.h"
+#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "blackholeserver.h"
 #include "fakeindiserver.h"
-#include "mountwatch.h"
+#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
 
 #include <QTcpServer>

@@ -1,8 +1,8 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
-#include "mountwatch.h"
+#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
-#include "ulvasmountproxy.h"
+#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "config.h"
-#include "inifile.h"
+#include "settings/config.h"
+#include "settings/inifile.h"
 
 #include <QtTest>
 #include <csignal>

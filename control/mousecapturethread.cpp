@@ -1,0 +1,367 @@
+#include "control/mousecapturethread.h"
+
+#include "input/evdevdevice.h"
+#include "input/mouselocator.h"
+#include "input/nodearrivals.h"
+
+#include "common/crashsignalstack.h"
+#include "mount/ulvasmountproxy.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <linux/input.h>
+#include <optional>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned long STOP_WAIT_MS = 2000;
+// udev opens a new node to the user a moment after it appears: for this long after a node
+// appears, one that is refused is tried again this often.
+constexpr double ACCESS_GRACE_SECONDS = 1.0;
+constexpr int ACCESS_RETRY_MS = 50;
+
+// The messages are translated when emitted, once the window has chosen its language.
+const char *const PERMISSION_MESSAGE =
+    QT_TRANSLATE_NOOP("MouseCaptureThread",
+                      "Nincs jogosultság az egér kezelésére!\nFuttasd a programot sudo-val, vagy "
+                      "adj jogot az /dev/input/ eseményekhez!");
+const char *const ERROR_PREFIX = QT_TRANSLATE_NOOP("MouseCaptureThread", "evdev hiba: ");
+
+double monotonic_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The sooner of two poll() timeouts, -1 meaning none.
+int earliest(int a_ms, int b_ms)
+{
+    if (a_ms < 0 || b_ms < 0)
+        return std::max(a_ms, b_ms);
+    return std::min(a_ms, b_ms);
+}
+
+// The window's thread handles the signals that ask the program to end; here they would only cut
+// a mount command's connect short.
+void block_termination_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+} // namespace
+
+MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
+                                       std::optional<DeviceIdentity> identity, QObject *parent)
+    : QThread(parent), proxy(proxy), target_device_path(std::move(device_path)),
+      target_identity(std::move(identity)),
+      last_left_release(-std::numeric_limits<double>::infinity()),
+      last_right_release(-std::numeric_limits<double>::infinity()), clock(monotonic_seconds),
+      wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+MouseCaptureThread::~MouseCaptureThread()
+{
+    request_stop();
+    wait();
+    if (wake_fd >= 0)
+        ::close(wake_fd);
+}
+
+QString MouseCaptureThread::stop_pending_text()
+{
+    return tr("STOP ÚJRAKÜLDÉSE… MÉG MOZOGHAT!");
+}
+
+QString MouseCaptureThread::stop_undelivered_text()
+{
+    return tr("A STOP NEM ÉRT CÉLBA! MOZOGHAT!");
+}
+
+QString MouseCaptureThread::stopped_text()
+{
+    return tr("ÁLL (Stop)");
+}
+
+QString MouseCaptureThread::mouse_gone_text()
+{
+    return tr("AZ EGÉR ELTŰNT, VÁROK RÁ…");
+}
+
+bool MouseCaptureThread::stop_thread()
+{
+    request_stop();
+    return wait(STOP_WAIT_MS);
+}
+
+void MouseCaptureThread::request_stop()
+{
+    running = false;
+    requestInterruption();
+    _wake();
+}
+
+void MouseCaptureThread::_wake()
+{
+    const quint64 one = 1;
+    if (wake_fd >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(wake_fd, &one, sizeof(one));
+}
+
+void MouseCaptureThread::run()
+{
+    // This thread sends mount commands: a stack overflow here must still stop the mount.
+    const CrashSignalStack crash_stack;
+    EvdevDevice device;
+    // Set up before the node is opened: whoever sees the mouse held sees the watch in place.
+    NodeArrivals arrivals;
+    MouseLocator locator(target_device_path, target_identity);
+    int rc = locator.open(device);
+    if (rc == MouseLocator::REFUSED) {
+        emit error_signal(locator.refusal());
+        return;
+    }
+    if (rc == 0 && device.path() != target_device_path)
+        emit device_relocated(device.path());
+    if (rc == 0)
+        rc = device.grab();
+    // Read from the grabbed device: what an unplug waits for, whatever the settings held.
+    const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
+    if (rc == 0)
+        arrivals.hold(device);
+    while (rc == 0 && running) {
+        rc = _capture(device, arrivals);
+        if (rc == -ENODEV && running)
+            rc = _await_return(device, grabbed, arrivals);
+    }
+    _stop_leftover_motion();
+    if (rc < 0)
+        _report_failure(rc);
+    device.close();
+    // The mouse is free again; a stop the link swallowed still gets a few more tries.
+    if (proxy.motion.stop_pending())
+        proxy.stop_retrier.finish(FINAL_STOP_SECONDS);
+}
+
+void MouseCaptureThread::_stop_leftover_motion()
+{
+    // Motion switches are latched on the mount: never leave it moving behind us.
+    if (proxy.motion.moving())
+        proxy.stop();
+}
+
+int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
+{
+    block_termination_signals();
+    while (running) {
+        bool readable = false;
+        bool nodes_changed = false;
+        const int wait_rc = _wait(device.fd(), arrivals.fd(), -1, readable, nodes_changed);
+        if (wait_rc < 0)
+            return wait_rc;
+        if (!running)
+            break;
+        // Devices plugged in now are there when the mouse goes: read off, so they never count
+        // as the mouse coming back.
+        if (nodes_changed)
+            arrivals.take_changes();
+        if (proxy.motion.stop_pending())
+            _retry_stop();
+        if (!readable)
+            continue;
+        QList<InputEvent> events;
+        const int rc = device.read_available(events);
+        for (const InputEvent &event : events)
+            _handle_event(event);
+        if (rc < 0)
+            return rc;
+    }
+    return 0;
+}
+
+int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
+                              bool &also_readable)
+{
+    // poll() skips the entry of a retry that has no connection in progress (fd -1).
+    std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
+                                  {also_fd, POLLIN, 0},
+                                  {wake_fd, POLLIN, 0},
+                                  {proxy.stop_retrier.fd(), POLLOUT, 0}}};
+    const int n =
+        ::poll(polled.data(), polled.size(), earliest(proxy.stop_retrier.timeout_ms(), timeout_ms));
+    if (n < 0 && errno != EINTR)
+        return -errno;
+    // A device that has gone away (hang-up or error) counts as readable: the read says why.
+    readable = n > 0 && polled[0].revents != 0;
+    also_readable = n > 0 && polled[1].revents != 0;
+    return 0;
+}
+
+void MouseCaptureThread::_retry_stop()
+{
+    if (!proxy.stop_retrier.advance())
+        return;
+    // A delivered stop is a command that went through.
+    proxy.last_send_error.clear();
+    _report_link(QString());
+    if (!proxy.motion.in_motion())
+        emit direction_changed(_rest_text());
+}
+
+int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity &identity,
+                                      NodeArrivals &arrivals)
+{
+    // As on every way out: the mount never keeps moving for a mouse that is gone.
+    _stop_leftover_motion();
+    const QString old_path = device.path();
+    device.close();
+    _show_waiting(true);
+    if (arrivals.error() < 0)
+        return arrivals.error();
+    MouseLocator locator(old_path, identity);
+    double retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
+    // Looked for once before sleeping: it may have come back before the unplug was noticed.
+    arrivals.take_changes();
+    bool look = true;
+    while (running) {
+        if (look && locator.open_among(device, arrivals.nodes()) == 0)
+            return _take_back(device, old_path, arrivals);
+        const bool retry = locator.met_denied_node() && monotonic_seconds() < retry_until;
+        bool changed = false;
+        bool unused = false;
+        const int rc = _wait(arrivals.fd(), -1, retry ? ACCESS_RETRY_MS : -1, changed, unused);
+        if (rc < 0)
+            return rc;
+        if (running && proxy.motion.stop_pending())
+            _retry_stop();
+        const bool appeared = changed && arrivals.take_changes();
+        if (appeared)
+            retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;
+        look = appeared || retry;
+    }
+    return 0;
+}
+
+int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path,
+                                   NodeArrivals &arrivals)
+{
+    const int rc = device.grab();
+    if (rc < 0)
+        return rc;
+    arrivals.hold(device);
+    if (device.path() != old_path)
+        emit device_relocated(device.path());
+    // The kernel releases the buttons of a mouse that goes: that is no click, so the first press
+    // on the returned mouse is a single one.
+    last_left_release = -std::numeric_limits<double>::infinity();
+    last_right_release = -std::numeric_limits<double>::infinity();
+    _show_waiting(false);
+    return 0;
+}
+
+void MouseCaptureThread::_show_waiting(bool waiting)
+{
+    m_waiting = waiting;
+    emit direction_changed(_rest_text());
+}
+
+QString MouseCaptureThread::_rest_text() const
+{
+    if (proxy.motion.stop_pending())
+        return stop_pending_text();
+    return m_waiting ? mouse_gone_text() : stopped_text();
+}
+
+void MouseCaptureThread::_report_failure(int error)
+{
+    if (EvdevDevice::is_permission_error(error))
+        emit error_signal(tr(PERMISSION_MESSAGE));
+    else if (running)
+        emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
+}
+
+void MouseCaptureThread::_handle_event(const InputEvent &event)
+{
+    const double now = clock();
+    if (event.type == EV_KEY)
+        _handle_button(event.code, event.value, now);
+    else if (event.type == EV_REL && event.code == REL_WHEEL)
+        _handle_wheel(event.value);
+    _report_link(proxy.last_send_error);
+}
+
+void MouseCaptureThread::_report_link(const QString &error)
+{
+    if (error == m_link_error)
+        return;
+    m_link_error = error;
+    emit link_status_changed(error.isEmpty(), error);
+}
+
+void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)
+{
+    if (code == BTN_MIDDLE) {
+        if (value == 1)
+            _toggle_tracking();
+        return;
+    }
+    if (code != BTN_LEFT && code != BTN_RIGHT)
+        return;
+    const bool left = code == BTN_LEFT;
+    double &last_release = left ? last_left_release : last_right_release;
+    if (value == 0) {
+        last_release = now;
+        _stop();
+    } else if (value == 1) {
+        const bool twice = now - last_release < DOUBLE_CLICK_TIMEOUT;
+        if (left && twice)
+            _move(&UlvasMountProxy::move_north, tr("ÉSZAK / FEL"));
+        else if (left)
+            _move(&UlvasMountProxy::move_west, tr("NYUGAT / BALRA"));
+        else if (twice)
+            _move(&UlvasMountProxy::move_south, tr("DÉL / LE"));
+        else
+            _move(&UlvasMountProxy::move_east, tr("KELET / JOBBRA"));
+    }
+}
+
+void MouseCaptureThread::_handle_wheel(qint32 value)
+{
+    const int step = value > 0 ? 1 : -1;
+    // Steps on from the mount's rate, also when another program changed it.
+    proxy.follow_reports();
+    const std::optional<QString> label = proxy.set_slew_rate(proxy.current_rate_idx + step);
+    if (label)
+        emit slew_rate_changed(*label);
+}
+
+void MouseCaptureThread::_toggle_tracking()
+{
+    // Toggles what the mount has, also when another program changed it.
+    proxy.follow_reports();
+    emit tracking_changed(proxy.toggle_tracking());
+}
+
+void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), const QString &text)
+{
+    (proxy.*move)();
+    emit direction_changed(text);
+}
+
+void MouseCaptureThread::_stop()
+{
+    proxy.stop();
+    emit direction_changed(_rest_text());
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "input/deviceidentity.h"
+#include "input/inputevent.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class EvdevDevice;
+class NodeArrivals;
+class UlvasMountProxy;
+
+// Holds the dedicated mouse while control runs: grabs its device node exclusively and turns its
+// buttons and wheel into mount commands, sent from this thread.
+class MouseCaptureThread final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MouseCaptureThread)
+
+public:
+    // With the mouse's identity, a node that no longer holds it is looked for elsewhere.
+    MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
+                       std::optional<DeviceIdentity> identity = std::nullopt,
+                       QObject *parent = nullptr);
+    // Stops a running body and waits for it to end, however long its last mount command takes.
+    ~MouseCaptureThread() override;
+
+    UlvasMountProxy &proxy;
+    const QString target_device_path;
+    const std::optional<DeviceIdentity> target_identity;
+    std::atomic<bool> running{true};
+    const double DOUBLE_CLICK_TIMEOUT = 0.35;
+    // Release times start infinitely far back, so a first press is never a double click.
+    double last_left_release;
+    double last_right_release;
+
+    // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
+    static constexpr double FINAL_STOP_SECONDS = 3.0;
+    // Shown instead of the stop text while a stop has not reached the server yet.
+    static QString stop_pending_text();
+    // Shown when control ended with a stop that never reached the server.
+    static QString stop_undelivered_text();
+    // Shown while the mouse is unplugged and control waits for it to come back.
+    static QString mouse_gone_text();
+    // Our stop was delivered.
+    static QString stopped_text();
+
+    // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
+    // body ended.
+    bool stop_thread();
+    // Clears running and wakes the body, without waiting for it to end.
+    void request_stop();
+    // Maps one event to proxy calls and signals.
+    void _handle_event(const InputEvent &event);
+    // Monotonic time in seconds; tests may replace it before start().
+    std::function<double()> clock;
+
+signals:
+    void direction_changed(const QString &text);
+    void slew_rate_changed(const QString &label);
+    void tracking_changed(bool state);
+    void error_signal(const QString &message);
+    // The chosen mouse was found at another node than the one it had (target_device_path at
+    // start, or where it was before an unplug), and grabbed there.
+    void device_relocated(const QString &device_path);
+    // A command could not be sent (ok false, with why), or one went through after such a failure.
+    // Only changes are reported, never each command.
+    void link_status_changed(bool ok, const QString &detail);
+
+protected:
+    void run() override;
+
+private:
+    int _capture(EvdevDevice &device, NodeArrivals &arrivals);
+    // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
+    // is held again or a stop request came, -errno when waiting failed. Only a node that
+    // appeared after the unplug is taken.
+    int _await_return(EvdevDevice &device, const DeviceIdentity &identity, NodeArrivals &arrivals);
+    int _take_back(EvdevDevice &device, const QString &old_path, NodeArrivals &arrivals);
+    void _show_waiting(bool waiting);
+    QString _rest_text() const;
+    // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
+    // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
+    // its own: an idle worker does not wake at all.
+    int _wait(int fd, int also_fd, int timeout_ms, bool &readable, bool &also_readable);
+    void _retry_stop();
+    void _wake();
+    void _stop_leftover_motion();
+    void _report_failure(int error);
+    void _handle_button(quint16 code, qint32 value, double now);
+    void _handle_wheel(qint32 value);
+    void _toggle_tracking();
+    void _move(void (UlvasMountProxy::*move)(), const QString &text);
+    void _stop();
+    void _report_link(const QString &error);
+
+    // Written by stop_thread() to end the wait at once.
+    int wake_fd = -1;
+    // The last send failure reported; empty while commands go through.
+    QString m_link_error;
+    // The mouse is unplugged and the body waits for it.
+    bool m_waiting = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "mount/link/socketaddress.h"
+#include <QByteArray>
+#include <QString>
+
+// A blocking TCP client (IPv4 or IPv6) for one message or one query. Connect, send and
+// every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
+// Errors come back as the system's description text.
+class OneShotSocket final
+{
+public:
+    static constexpr int TIMEOUT_MS = 1000;
+
+    enum class Received { Data, TimedOut, Closed, Failed };
+
+    OneShotSocket() = default;
+    ~OneShotSocket();
+    OneShotSocket(const OneShotSocket &) = delete;
+    OneShotSocket &operator=(const OneShotSocket &) = delete;
+
+    // Empty on success.
+    QString connect_to(const SocketAddress &address);
+    QString send_all(const QByteArray &data);
+    // Waits (up to TIMEOUT_MS) until the server has acknowledged everything sent; past that
+    // the connection is reset, so that what was sent can no longer arrive.
+    QString wait_acknowledged();
+    // Appends up to max bytes to buffer; error is set when Failed. A wait_ms shorter than
+    // TIMEOUT_MS bounds the wait for the first byte.
+    Received receive(QByteArray &buffer, int max, QString &error, int wait_ms = TIMEOUT_MS);
+    void close();
+
+private:
+    QString set_timeouts();
+    // Resets the connection so that nothing still queued is sent; returns the timeout's text.
+    QString _discard_timed_out();
+
+    int m_fd = -1;
+    bool m_receive_timeout_set = false;
+};

@@ -1,0 +1,63 @@
+#include "mount/stop/motionguard.h"
+
+#include <cerrno>
+
+namespace {
+
+std::atomic<MotionGuard *> armed_guard{nullptr};
+
+} // namespace
+
+MotionGuard::~MotionGuard()
+{
+    MotionGuard *self = this;
+    armed_guard.compare_exchange_strong(self, nullptr);
+    MotionTarget *target = m_newest.load();
+    while (target) {
+        MotionTarget *older = target->older();
+        delete target;
+        target = older;
+    }
+}
+
+MotionTarget &MotionGuard::arm(const SocketAddress &address, const QString &server,
+                               const QByteArray &stop_north_south, const QByteArray &stop_west_east)
+{
+    MotionTarget *target = m_newest.load();
+    while (target && !target->same_as(address, stop_north_south, stop_west_east))
+        target = target->older();
+    if (!target) {
+        // Complete before it is published: a handler walks the list at any moment.
+        target =
+            new MotionTarget(address, server, stop_north_south, stop_west_east, m_newest.load());
+        m_newest.store(target);
+    }
+    m_current.store(target);
+    armed_guard.store(this);
+    return *target;
+}
+
+MotionGuard::State MotionGuard::state(Axis axis) const
+{
+    const MotionTarget *target = current();
+    return target ? target->state(axis) : State::Idle;
+}
+
+bool MotionGuard::_any_axis(State wanted) const
+{
+    for (const MotionTarget *target = newest(); target; target = target->older()) {
+        if (target->any_axis(wanted))
+            return true;
+    }
+    return false;
+}
+
+void MotionGuard::last_resort_stop()
+{
+    const int saved_errno = errno;
+    if (MotionGuard *guard = armed_guard.load()) {
+        for (MotionTarget *target = guard->newest(); target; target = target->older())
+            target->last_resort_stop();
+    }
+    errno = saved_errno;
+}
