@@ -1,5 +1,7 @@
 #include "app/abouttab.h"
 
+#include "app/labelstyle.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -18,7 +20,7 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
 
     auto *title = new QLabel(QStringLiteral("Mirvalo"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #89b4fa;"));
+    title->setStyleSheet(LabelStyle::title());
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 

@@ -1,5 +1,7 @@
 #include "app/controltab.h"
 
+#include "app/labelstyle.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,9 +72,8 @@ QWidget *ControlTab::_mouse_group()
 {
     auto *group = new QGroupBox(tr("Külső Egér (kizárólagos vezérlés)"));
     auto *layout = new QVBoxLayout(group);
-    lbl_mouse_hwid =
-        named(styled_label(QString(), QStringLiteral("color: #a6e3a1; font-size: 11px;")),
-              "lbl_mouse_hwid");
+    lbl_mouse_hwid = named(styled_label(QString(), LabelStyle::status(LabelStyle::Tone::Good)),
+                           "lbl_mouse_hwid");
     lbl_mouse_hwid->setWordWrap(true);
     layout->addWidget(lbl_mouse_hwid);
     btn_detect_mouse = named(new QPushButton(tr("Külső egér kiválasztása")), "btn_detect_mouse");
@@ -80,7 +81,7 @@ QWidget *ControlTab::_mouse_group()
     auto *hint =
         styled_label(tr("A gomb megnyomása után kattints egyet BÁRMELYIK gombbal azon az egéren, "
                         "amelyiket a távcső vezérlésére akarod fenntartani."),
-                     QStringLiteral("color: #a6adc8; font-size: 10px;"));
+                     LabelStyle::hint());
     hint->setWordWrap(true);
     layout->addWidget(hint);
     return group;
@@ -92,30 +93,26 @@ QWidget *ControlTab::_status_group()
     auto *group = new QGroupBox(tr("Állapot && Visszajelzés"));
     auto *layout = new QVBoxLayout(group);
     lbl_direction =
-        named(styled_label(tr("Irány: ÁLL (Stop)"),
-                           QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;")),
-              "lbl_direction");
+        named(styled_label(tr("Irány: ÁLL (Stop)"), LabelStyle::direction(false)), "lbl_direction");
     lbl_direction->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_direction);
     lbl_tracking =
-        named(styled_label(tr("Követés (Tracking): KIKAPCSOLVA"),
-                           QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;")),
+        named(styled_label(tr("Követés (Tracking): KIKAPCSOLVA"), LabelStyle::tracking(false)),
               "lbl_tracking");
     lbl_tracking->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_tracking);
     // Caption and rate on one row: the mount's own lines need the room below.
     auto *rate_row = new QHBoxLayout;
     rate_row->addWidget(new QLabel(tr("Sebesség (Slew Rate):")));
-    lbl_slew_name = named(styled_label(QStringLiteral("\u2014"),
-                                       QStringLiteral("font-weight: bold; color: #89b4fa;")),
-                          "lbl_slew_name");
+    lbl_slew_name =
+        named(styled_label(QStringLiteral("\u2014"), LabelStyle::slew_rate()), "lbl_slew_name");
     rate_row->addWidget(lbl_slew_name, 1);
     layout->addLayout(rate_row);
     // Its text and colour come from the window's link status.
     lbl_link = named(plain_label(), "lbl_link");
     lbl_link->setWordWrap(true);
     layout->addWidget(lbl_link);
-    // What the mount itself reports; text and colour come from the window's mount view.
+    // What the mount itself reports; text and colour come from the window.
     lbl_mount = named(plain_label(), "lbl_mount");
     lbl_mount->setWordWrap(true);
     layout->addWidget(lbl_mount);
@@ -130,7 +127,7 @@ QLabel *ControlTab::_help_label()
            "• Görgő kattintás: Követés BE / KI kapcsolása\n"
            "• Görgő tekerése: Sebesség állítása\n"
            "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"),
-        QStringLiteral("color: #a6adc8; font-size: 10px;"));
+        LabelStyle::hint());
     help->setAlignment(Qt::AlignCenter);
     return help;
 }

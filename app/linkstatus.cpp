@@ -4,10 +4,9 @@
 
 namespace {
 
-const QString GREEN = QStringLiteral("#a6e3a1");
-const QString RED = QStringLiteral("#f38ba8");
-const QString YELLOW = QStringLiteral("#f9e2af");
-const QString GREY = QStringLiteral("#a6adc8");
+constexpr LabelStyle::Tone GREEN = LabelStyle::Tone::Good;
+constexpr LabelStyle::Tone RED = LabelStyle::Tone::Alarm;
+constexpr LabelStyle::Tone YELLOW = LabelStyle::Tone::Notice;
 
 } // namespace
 
@@ -18,7 +17,7 @@ LinkStatus::LinkStatus(QLabel *label) : m_label(label)
 
 void LinkStatus::show_unknown()
 {
-    _show(tr("Kapcsolat: —"), GREY);
+    _show(tr("Kapcsolat: —"), LabelStyle::Tone::Quiet);
 }
 
 void LinkStatus::show_discovery(const RateDiscovery &discovery, const QString &server,
@@ -53,8 +52,8 @@ void LinkStatus::show_command(bool ok, const QString &error, const QString &serv
     show_discovery(m_discovery, server, m_device);
 }
 
-void LinkStatus::_show(const QString &text, const QString &colour)
+void LinkStatus::_show(const QString &text, LabelStyle::Tone tone)
 {
     m_label->setText(text);
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(colour));
+    m_label->setStyleSheet(LabelStyle::status(tone));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/labelstyle.h"
 #include "mount/discovery/ratediscovery.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ public:
     void show_command(bool ok, const QString &error, const QString &server);
 
 private:
-    void _show(const QString &text, const QString &colour);
+    void _show(const QString &text, LabelStyle::Tone tone);
 
     QLabel *m_label;
     RateDiscovery m_discovery;

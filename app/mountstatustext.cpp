@@ -28,6 +28,23 @@ bool is_declination(double degrees)
 
 } // namespace
 
+QString MountStatusText::line(const MountReport &report, const QString &device,
+                              const QString &alarm)
+{
+    if (!alarm.isEmpty())
+        return alarm;
+    if (link_trouble(report) || report.link != MountReport::Link::Connected)
+        return link_line(report, device);
+    return state_line(report);
+}
+
+bool MountStatusText::alarming(const MountReport &report, const QString &alarm)
+{
+    const bool unknown = report.link == MountReport::Link::Connected &&
+                         report.driver_connected == true && motion_unknown(report);
+    return !alarm.isEmpty() || link_trouble(report) || unknown;
+}
+
 QString MountStatusText::right_ascension(double hours)
 {
     if (!std::isfinite(hours))

@@ -12,6 +12,11 @@ class MountStatusText final
     Q_DECLARE_TR_FUNCTIONS(MountStatusText)
 
 public:
+    // The one line shown: the alarm if there is one, else the link's trouble or state while it is
+    // not connected, else the mount's state.
+    static QString line(const MountReport &report, const QString &device, const QString &alarm);
+    // Whether that line is shown red: an alarm, a trouble, or a motion not known.
+    static bool alarming(const MountReport &report, const QString &alarm);
     // Empty when the mount's state line says everything.
     static QString link_line(const MountReport &report, const QString &device);
     static QString state_line(const MountReport &report);

@@ -1,22 +1,24 @@
 #include "app/ulvasproxygui.h"
 
 #include "app/abouttab.h"
-#include "settings/config.h"
 #include "app/controltab.h"
 #include "app/devicepicker.h"
-#include "input/evdevlibrary.h"
-#include "mount/indi/indinames.h"
-#include "common/isroot.h"
+#include "app/labelstyle.h"
 #include "app/linkstatus.h"
 #include "app/maintabwidget.h"
-#include "app/mountview.h"
-#include "input/mouseaccess.h"
+#include "app/mountstatustext.h"
+#include "app/startupnotice.h"
+#include "app/windowstylesheet.h"
+#include "common/isroot.h"
+#include "common/retireworker.h"
+#include "control/controller.h"
+#include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
+#include "input/evdevlibrary.h"
+#include "input/mouseaccess.h"
 #include "input/mousedetectthread.h"
 #include "input/mouselocator.h"
-#include "app/startupnotice.h"
-#include "mount/ulvasmountproxy.h"
-#include "app/windowstylesheet.h"
+#include "settings/config.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,20 +35,14 @@ namespace {
 
 const char *const DETECT_BUTTON_TEXT =
     QT_TRANSLATE_NOOP("UlvasProxyGUI", "Külső egér kiválasztása");
-const QString MOUSE_LABEL_GREEN = QStringLiteral("color: #a6e3a1; font-size: 11px;");
-const QString MOUSE_LABEL_RED = QStringLiteral("color: #f38ba8; font-size: 11px;");
-const QString DIRECTION_STYLE =
-    QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;");
-const QString DIRECTION_STYLE_WARNING =
-    QStringLiteral("font-size: 16px; font-weight: bold; color: #f38ba8;");
 
 } // namespace
 
 UlvasProxyGUI::UlvasProxyGUI(QWidget *parent) : QMainWindow(parent)
 {
     const StoredSettings settings = load_config();
-    proxy =
-        std::make_unique<UlvasMountProxy>(QStringLiteral("127.0.0.1"), 7624, settings.device_name);
+    m_control = new Controller(settings.device_name, this);
+    proxy = &m_control->proxy();
     mouse_path = settings.external_mouse_path;
     mouse_identity = DeviceIdentity::from_text(settings.external_mouse_id);
     init_ui(settings.device_name);
@@ -61,8 +57,8 @@ UlvasProxyGUI::~UlvasProxyGUI()
     // gone: their editingFinished must no longer reach it.
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
         field->disconnect(this);
-    for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
-        capture->request_stop();
+    delete m_control;
+    proxy = nullptr;
     for (QThread *worker : findChildren<QThread *>()) {
         worker->requestInterruption();
         worker->wait();
@@ -91,11 +87,7 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     lbl_link = control->lbl_link;
     m_link = std::make_unique<LinkStatus>(lbl_link);
     lbl_mount = control->lbl_mount;
-    m_mount_view = new MountView(lbl_mount, this);
-    connect(m_mount_view, &MountView::tracking_reported, this,
-            &UlvasProxyGUI::_follow_reported_tracking);
-    connect(m_mount_view, &MountView::slew_rate_reported, this,
-            &UlvasProxyGUI::_show_reported_rate);
+    _connect_controller();
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
         connect(field, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_mount);
     btn_detect_mouse = control->btn_detect_mouse;
@@ -105,6 +97,20 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     connect(btn_toggle, &QPushButton::clicked, this, &UlvasProxyGUI::toggle_proxy);
     new DevicePicker(txt_host, txt_port, txt_device_name, this);
     _update_mouse_label();
+}
+
+void UlvasProxyGUI::_connect_controller()
+{
+    connect(&m_control->monitor(), &MountMonitor::changed, this, &UlvasProxyGUI::_show_mount);
+    connect(m_control, &Controller::tracking_reported, this, &UlvasProxyGUI::_show_tracking);
+    connect(m_control, &Controller::state_changed, this, &UlvasProxyGUI::show_state);
+    connect(m_control, &Controller::slew_rate_changed, this, &UlvasProxyGUI::update_slew_rate);
+    connect(m_control, &Controller::tracking_changed, this, &UlvasProxyGUI::update_tracking);
+    connect(m_control, &Controller::link_status_changed, this, &UlvasProxyGUI::update_link);
+    connect(m_control, &Controller::error_signal, this, &UlvasProxyGUI::show_error);
+    connect(m_control, &Controller::device_relocated, this, &UlvasProxyGUI::on_mouse_relocated);
+    connect(m_control, &Controller::capture_finished, this, &UlvasProxyGUI::_on_capture_finished);
+    _show_mount();
 }
 
 void UlvasProxyGUI::_show_startup_notice()
@@ -122,7 +128,12 @@ void UlvasProxyGUI::_show_startup_notice()
 
 bool UlvasProxyGUI::control_running() const
 {
-    return mouse_thread && mouse_thread->isRunning();
+    return m_control->running();
+}
+
+MouseCaptureThread *UlvasProxyGUI::mouse_thread() const
+{
+    return m_control->mouse_thread();
 }
 
 void UlvasProxyGUI::_update_mouse_label()
@@ -134,17 +145,22 @@ void UlvasProxyGUI::_update_mouse_label()
         lbl_mouse_hwid->setText(text);
     } else {
         lbl_mouse_hwid->setText(tr("Nincs külső egér kiválasztva!"));
-        lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_RED);
+        lbl_mouse_hwid->setStyleSheet(LabelStyle::status(LabelStyle::Tone::Alarm));
     }
 }
 
 void UlvasProxyGUI::update_direction(const QString &text)
 {
+    lbl_direction->setStyleSheet(LabelStyle::direction(false));
+    lbl_direction->setText(tr("Irány: ") + text);
+}
+
+void UlvasProxyGUI::show_state(CaptureState state)
+{
     // A stop that has not reached the server, or a mouse that is gone, is a warning, not a state.
-    const bool warning = text == MouseCaptureThread::stop_pending_text() ||
-                         text == MouseCaptureThread::stop_undelivered_text() ||
-                         text == MouseCaptureThread::mouse_gone_text();
-    lbl_direction->setStyleSheet(warning ? DIRECTION_STYLE_WARNING : DIRECTION_STYLE);
+    lbl_direction->setStyleSheet(LabelStyle::direction(is_warning(state)));
+    const QString text =
+        state == CaptureState::Ended ? tr("LEÁLLÍTVA") : MouseCaptureThread::state_text(state);
     lbl_direction->setText(tr("Irány: ") + text);
 }
 
@@ -156,50 +172,29 @@ void UlvasProxyGUI::update_slew_rate(const QString &label)
 void UlvasProxyGUI::update_tracking(bool state)
 {
     // What the mount cannot do is not shown as done.
-    if (m_mount_view->tracking_missing()) {
+    if (m_control->tracking_missing()) {
         lbl_tracking->setText(tr("Követés (Tracking): NINCS A MECHANIKÁN"));
-        lbl_tracking->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
+        lbl_tracking->setStyleSheet(LabelStyle::tracking(false));
         return;
     }
-    _show_tracking(state);
-}
-
-void UlvasProxyGUI::_follow_reported_tracking(bool state)
-{
-    // The next toggle starts from the mount's state. While control runs the worker owns the
-    // proxy and takes the report before its next toggle.
-    if (control_running())
-        proxy->reported.report_tracking(state);
-    else
-        proxy->tracking_active = state;
     _show_tracking(state);
 }
 
 void UlvasProxyGUI::_show_tracking(bool state)
 {
-    if (state) {
-        lbl_tracking->setText(tr("Követés (Tracking): BEKAPCSOLVA"));
-        lbl_tracking->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: bold; color: #a6e3a1;"));
-    } else {
-        lbl_tracking->setText(tr("Követés (Tracking): KIKAPCSOLVA"));
-        lbl_tracking->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: bold; color: #f38ba8;"));
-    }
+    lbl_tracking->setText(state ? tr("Követés (Tracking): BEKAPCSOLVA")
+                                : tr("Követés (Tracking): KIKAPCSOLVA"));
+    lbl_tracking->setStyleSheet(LabelStyle::tracking(state));
 }
 
-void UlvasProxyGUI::_show_reported_rate(int index, const QString &label)
+void UlvasProxyGUI::_show_mount()
 {
-    lbl_slew_name->setText(label);
-    // The next wheel step goes on from the mount's rate, when it is one of our list. While control
-    // runs the worker owns the proxy and takes the report before its next step.
-    if (proxy->slew_rate_names != m_mount_view->report().rate_names)
-        return;
-    if (control_running())
-        proxy->reported.report_rate(index);
-    else
-        proxy->current_rate_idx = index;
+    const MountMonitor &monitor = m_control->monitor();
+    const MountReport &report = monitor.report();
+    lbl_mount->setText(MountStatusText::line(report, monitor.device(), monitor.alarm()));
+    lbl_mount->setStyleSheet(MountStatusText::alarming(report, monitor.alarm())
+                                 ? LabelStyle::status_alarm()
+                                 : LabelStyle::status(LabelStyle::Tone::Info));
 }
 
 void UlvasProxyGUI::watch_mount()
@@ -207,23 +202,18 @@ void UlvasProxyGUI::watch_mount()
     const std::optional<qint64> port = _parse_port(txt_port->text());
     const QString device = txt_device_name->text().trimmed();
     if (!port || device.isEmpty())
-        return m_mount_view->stop_watching();
-    m_mount_view->watch(txt_host->text().trimmed(), *port, device);
+        return m_control->stop_watching();
+    m_control->watch(txt_host->text().trimmed(), *port, device);
 }
 
 void UlvasProxyGUI::update_link(bool ok, const QString &detail)
 {
-    m_link->show_command(ok, detail, _server_text());
+    m_link->show_command(ok, detail, m_control->server_text());
 }
 
 void UlvasProxyGUI::show_discovery(const RateDiscovery &discovery)
 {
-    m_link->show_discovery(discovery, _server_text(), proxy->device_name);
-}
-
-QString UlvasProxyGUI::_server_text() const
-{
-    return QStringLiteral("%1:%2").arg(proxy->indi_host).arg(proxy->indi_port);
+    m_link->show_discovery(discovery, m_control->server_text(), proxy->device_name);
 }
 
 void UlvasProxyGUI::toggle_proxy()
@@ -238,7 +228,7 @@ void UlvasProxyGUI::_stop_control()
 {
     // A worker still inside a slow mount command keeps running past the wait; the window looks
     // stopped all the same, and the next click stops again until the worker has ended.
-    mouse_thread->stop_thread();
+    m_control->stop();
     _show_stopped_look();
 }
 
@@ -262,22 +252,20 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     _save_settings(device_name);
-    proxy->device_name = device_name;
-    proxy->indi_host = txt_host->text().trimmed();
+    m_control->set_target(txt_host->text().trimmed(), device_name);
     const std::optional<qint64> port = _parse_port(txt_port->text());
     if (!port) {
         QMessageBox::warning(this, tr("Figyelem"), tr("Érvénytelen Port szám!"));
         return;
     }
-    proxy->indi_port = *port;
-    show_discovery(_take_watched_rates() ? RateDiscovery{}
-                                         : _explain_discovery(_discover_slew_rates()));
-    // A new target is watched from now on; not earlier, so as not to burden the discovery.
-    watch_mount();
+    // The window cannot answer while a discovery runs (up to about five seconds).
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const RateDiscovery discovery = m_control->start(*port, mouse_path, mouse_identity);
+    QApplication::restoreOverrideCursor();
+    show_discovery(discovery);
     lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(proxy->tracking_active);
-    _start_capture_worker();
     _show_running_look();
 }
 
@@ -291,17 +279,8 @@ void UlvasProxyGUI::_show_stopped_look()
 {
     btn_toggle->setText(tr("Vezérlés Indítása"));
     _set_fields_enabled(true);
-    _show_stopped_direction();
-}
-
-void UlvasProxyGUI::_show_stopped_direction()
-{
-    // Moving or not stopped yet: until a stop is delivered the mount may still move.
-    if (!proxy->motion.in_motion())
-        return update_direction(tr("LEÁLLÍTVA"));
-    // A worker still ending keeps trying; once it has ended, nobody does until the next start.
-    update_direction(control_running() ? MouseCaptureThread::stop_pending_text()
-                                       : MouseCaptureThread::stop_undelivered_text());
+    // "LEÁLLÍTVA", unless a stop has not reached the server.
+    show_state(m_control->rest_state());
 }
 
 void UlvasProxyGUI::_set_fields_enabled(bool enabled)
@@ -338,84 +317,6 @@ std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)
                                                 : std::numeric_limits<qint64>::max();
 }
 
-bool UlvasProxyGUI::_take_watched_rates()
-{
-    const MountReport &report = m_mount_view->report();
-    if (!m_mount_view->watches(proxy->indi_host, proxy->indi_port, proxy->device_name) ||
-        !report.holds_definitions())
-        return false;
-    proxy->slew_rate_names = report.rate_names;
-    proxy->slew_rates = report.rate_labels;
-    proxy->current_rate_idx = report.rate_index >= 0
-                                  ? report.rate_index
-                                  : qMin(proxy->current_rate_idx, report.rate_names.size() - 1);
-    if (report.tracking)
-        proxy->tracking_active = *report.tracking;
-    return true;
-}
-
-// A device whose driver is off sends no rates (the name is no typo), or the rates it had: either
-// way it will not move.
-RateDiscovery UlvasProxyGUI::_explain_discovery(RateDiscovery discovery) const
-{
-    const MountReport &report = m_mount_view->report();
-    if (discovery.source != RateDiscovery::Source::Unreachable &&
-        m_mount_view->watches(proxy->indi_host, proxy->indi_port, proxy->device_name) &&
-        report.device_known && report.driver_connected == false)
-        discovery.source = RateDiscovery::Source::DriverOff;
-    return discovery;
-}
-
-RateDiscovery UlvasProxyGUI::_discover_slew_rates()
-{
-    // The window cannot answer while the query runs (up to about five seconds).
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const RateDiscovery discovery = proxy->fetch_slew_rates();
-    QApplication::restoreOverrideCursor();
-    return discovery;
-}
-
-void UlvasProxyGUI::_start_capture_worker()
-{
-    _retire_worker(mouse_thread);
-    // What an earlier run left untaken may belong to another rate list.
-    proxy->reported.clear();
-    mouse_thread = new MouseCaptureThread(*proxy, mouse_path, mouse_identity, this);
-    connect(mouse_thread, &MouseCaptureThread::device_relocated, this,
-            &UlvasProxyGUI::on_mouse_relocated);
-    connect(mouse_thread, &MouseCaptureThread::direction_changed, this,
-            &UlvasProxyGUI::update_direction);
-    // Every signal of the worker follows a command of ours to its target, which the mount may
-    // answer: a direction on the motion properties (a stop sets both), the others on their own.
-    const MountView::Command motion{proxy->indi_host,
-                                    proxy->indi_port,
-                                    proxy->device_name,
-                                    {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
-    MountView::Command rate = motion;
-    rate.properties = QStringList{IndiNames::SLEW_RATE};
-    MountView::Command tracking = motion;
-    tracking.properties = QStringList{IndiNames::TRACK_STATE};
-    connect(mouse_thread, &MouseCaptureThread::direction_changed, m_mount_view,
-            [this, motion](const QString &text) {
-                MountView::Command command = motion;
-                command.stop_delivered = text == MouseCaptureThread::stopped_text();
-                m_mount_view->note_command(command);
-            });
-    connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, m_mount_view,
-            [this, rate] { m_mount_view->note_command(rate); });
-    connect(mouse_thread, &MouseCaptureThread::tracking_changed, m_mount_view,
-            [this, tracking] { m_mount_view->note_command(tracking); });
-    connect(mouse_thread, &MouseCaptureThread::slew_rate_changed, this,
-            &UlvasProxyGUI::update_slew_rate);
-    connect(mouse_thread, &MouseCaptureThread::tracking_changed, this,
-            &UlvasProxyGUI::update_tracking);
-    connect(mouse_thread, &MouseCaptureThread::link_status_changed, this,
-            &UlvasProxyGUI::update_link);
-    connect(mouse_thread, &MouseCaptureThread::error_signal, this, &UlvasProxyGUI::show_error);
-    connect(mouse_thread, &QThread::finished, this, &UlvasProxyGUI::_on_capture_finished);
-    mouse_thread->start();
-}
-
 void UlvasProxyGUI::show_error(const QString &message)
 {
     QMessageBox::critical(this, tr("Hiba"), message);
@@ -435,14 +336,7 @@ void UlvasProxyGUI::keyPressEvent(QKeyEvent *event)
 
 void UlvasProxyGUI::closeEvent(QCloseEvent *event)
 {
-    m_mount_view->stop_watching();
-    // The worker uses the proxy, which dies with the window: it must have ended first. Past the
-    // usual wait it is inside a mount command, which its network timeouts bound.
-    if (control_running() && !mouse_thread->stop_thread())
-        mouse_thread->wait();
-    // A stop left undelivered by an earlier run gets its last tries before the program ends.
-    if (proxy->motion.stop_pending())
-        proxy->stop_retrier.finish(MouseCaptureThread::FINAL_STOP_SECONDS);
+    m_control->finish();
     for (MouseDetectThread *detection : findChildren<MouseDetectThread *>())
         detection->requestInterruption();
     if (detect_thread && detect_thread->isRunning())
@@ -467,7 +361,7 @@ void UlvasProxyGUI::start_mouse_detection()
 
     // An earlier detection may still wait (control ran meanwhile): the new one replaces it with a
     // fresh time limit, and nothing from the old one counts any more.
-    _retire_worker(detect_thread);
+    retire_worker(detect_thread);
     auto *worker = new MouseDetectThread(15, this);
     detect_thread = worker;
     connect(worker, &MouseDetectThread::detected, this, [this, worker](const QString &path) {
@@ -490,7 +384,7 @@ void UlvasProxyGUI::on_mouse_detected(const QString &device_path)
     mouse_path = device_path;
     mouse_identity = MouseLocator::identify(device_path);
     _update_mouse_label();
-    lbl_mouse_hwid->setStyleSheet(MOUSE_LABEL_GREEN);
+    lbl_mouse_hwid->setStyleSheet(LabelStyle::status(LabelStyle::Tone::Good));
     _save_settings(proxy->device_name);
     _restore_detect_button();
     QMessageBox::information(this, tr("Siker"), tr("Egér kiválasztva:\n") + device_path);
@@ -521,22 +415,10 @@ void UlvasProxyGUI::_restore_detect_button()
     btn_detect_mouse->setText(tr(DETECT_BUTTON_TEXT));
 }
 
-void UlvasProxyGUI::_retire_worker(QThread *worker)
-{
-    // A worker object may go only once its thread has ended; until then the window keeps it.
-    if (!worker)
-        return;
-    worker->requestInterruption();
-    // Connected before the check, so a thread that ends in between is not missed.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (!worker->isRunning())
-        worker->deleteLater();
-}
-
 void UlvasProxyGUI::_on_capture_finished()
 {
     // Stopped by the button or Esc: the label says whether the last stop got through after all.
     const bool stopped_look = txt_host->isEnabled();
-    if (sender() == mouse_thread && stopped_look)
-        _show_stopped_direction();
+    if (stopped_look)
+        show_state(m_control->rest_state());
 }

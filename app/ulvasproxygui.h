@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/capturestate.h"
 #include "input/deviceidentity.h"
 #include "mount/discovery/ratediscovery.h"
 
@@ -7,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+class Controller;
 class LinkStatus;
-class MountView;
 class MouseCaptureThread;
 class MouseDetectThread;
 class UlvasMountProxy;
@@ -16,8 +17,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The main window: settings fields, the choice of the dedicated mouse, starting and stopping
-// control, and the live status of the mount. Owns the mount proxy and both workers.
+// The main window: settings fields, the choice of the dedicated mouse, and what control and the
+// mount report. Starting and stopping control are forwarded to the Controller, which owns the
+// proxy and the capture worker; the window holds the detection worker.
 class UlvasProxyGUI final : public QMainWindow
 {
     Q_OBJECT
@@ -25,11 +27,12 @@ class UlvasProxyGUI final : public QMainWindow
 
 public:
     explicit UlvasProxyGUI(QWidget *parent = nullptr);
-    // Waits for every worker still running, since they use the proxy.
+    // Waits for every worker still running.
     ~UlvasProxyGUI() override;
 
-    std::unique_ptr<UlvasMountProxy> proxy;
-    MouseCaptureThread *mouse_thread = nullptr;
+    // The controller's proxy, which lives as long as the window.
+    UlvasMountProxy *proxy = nullptr;
+    MouseCaptureThread *mouse_thread() const;
     MouseDetectThread *detect_thread = nullptr;
     QString mouse_path;
     // Who the chosen mouse is, so that it is found again under another node number.
@@ -56,6 +59,7 @@ public:
 public slots:
     void _update_mouse_label();
     void update_direction(const QString &text);
+    void show_state(CaptureState state);
     void update_slew_rate(const QString &label);
     void update_tracking(bool state);
     void update_link(bool ok, const QString &detail);
@@ -74,29 +78,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void _connect_controller();
     void _show_startup_notice();
     void _stop_control();
     void _start_control();
     void _show_running_look();
     void _show_stopped_look();
-    // "LEÁLLÍTVA", unless a stop has not reached the server.
-    void _show_stopped_direction();
     void _on_capture_finished();
     void _set_fields_enabled(bool enabled);
     void _save_settings(const QString &device_name);
     static std::optional<qint64> _parse_port(const QString &text);
-    RateDiscovery _discover_slew_rates();
-    RateDiscovery _explain_discovery(RateDiscovery discovery) const;
-    void _start_capture_worker();
     void _restore_detect_button();
-    void _retire_worker(QThread *worker);
-    QString _server_text() const;
-    // Starts control from what the watch holds; false when it holds too little.
-    bool _take_watched_rates();
-    void _follow_reported_tracking(bool state);
     void _show_tracking(bool state);
-    void _show_reported_rate(int index, const QString &label);
+    void _show_mount();
 
+    Controller *m_control = nullptr;
     std::unique_ptr<LinkStatus> m_link;
-    MountView *m_mount_view = nullptr;
 };

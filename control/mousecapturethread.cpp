@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <linux/input.h>
 #include <optional>
 #include <poll.h>
@@ -65,11 +64,10 @@ void block_termination_signals()
 MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
                                        std::optional<DeviceIdentity> identity, QObject *parent)
     : QThread(parent), proxy(proxy), target_device_path(std::move(device_path)),
-      target_identity(std::move(identity)),
-      last_left_release(-std::numeric_limits<double>::infinity()),
-      last_right_release(-std::numeric_limits<double>::infinity()), clock(monotonic_seconds),
+      target_identity(std::move(identity)), clock(monotonic_seconds),
       wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    qRegisterMetaType<CaptureState>();
 }
 
 MouseCaptureThread::~MouseCaptureThread()
@@ -98,6 +96,30 @@ QString MouseCaptureThread::stopped_text()
 QString MouseCaptureThread::mouse_gone_text()
 {
     return tr("AZ EGÉR ELTŰNT, VÁROK RÁ…");
+}
+
+QString MouseCaptureThread::state_text(CaptureState state)
+{
+    switch (state) {
+    case CaptureState::North:
+        return tr("ÉSZAK / FEL");
+    case CaptureState::South:
+        return tr("DÉL / LE");
+    case CaptureState::East:
+        return tr("KELET / JOBBRA");
+    case CaptureState::West:
+        return tr("NYUGAT / BALRA");
+    case CaptureState::Stopped:
+    case CaptureState::Ended:
+        return stopped_text();
+    case CaptureState::StopPending:
+        return stop_pending_text();
+    case CaptureState::StopUndelivered:
+        return stop_undelivered_text();
+    case CaptureState::MouseGone:
+        return mouse_gone_text();
+    }
+    return stopped_text();
 }
 
 bool MouseCaptureThread::stop_thread()
@@ -217,7 +239,7 @@ void MouseCaptureThread::_retry_stop()
     proxy.last_send_error.clear();
     _report_link(QString());
     if (!proxy.motion.in_motion())
-        emit direction_changed(_rest_text());
+        _show_state(_rest_state());
 }
 
 int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity &identity,
@@ -265,8 +287,7 @@ int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path,
         emit device_relocated(device.path());
     // The kernel releases the buttons of a mouse that goes: that is no click, so the first press
     // on the returned mouse is a single one.
-    last_left_release = -std::numeric_limits<double>::infinity();
-    last_right_release = -std::numeric_limits<double>::infinity();
+    gestures.forget_releases();
     _show_waiting(false);
     return 0;
 }
@@ -274,14 +295,20 @@ int MouseCaptureThread::_take_back(EvdevDevice &device, const QString &old_path,
 void MouseCaptureThread::_show_waiting(bool waiting)
 {
     m_waiting = waiting;
-    emit direction_changed(_rest_text());
+    _show_state(_rest_state());
 }
 
-QString MouseCaptureThread::_rest_text() const
+CaptureState MouseCaptureThread::_rest_state() const
 {
     if (proxy.motion.stop_pending())
-        return stop_pending_text();
-    return m_waiting ? mouse_gone_text() : stopped_text();
+        return CaptureState::StopPending;
+    return m_waiting ? CaptureState::MouseGone : CaptureState::Stopped;
+}
+
+void MouseCaptureThread::_show_state(CaptureState state)
+{
+    emit state_changed(state);
+    emit direction_changed(state_text(state));
 }
 
 void MouseCaptureThread::_report_failure(int error)
@@ -294,11 +321,7 @@ void MouseCaptureThread::_report_failure(int error)
 
 void MouseCaptureThread::_handle_event(const InputEvent &event)
 {
-    const double now = clock();
-    if (event.type == EV_KEY)
-        _handle_button(event.code, event.value, now);
-    else if (event.type == EV_REL && event.code == REL_WHEEL)
-        _handle_wheel(event.value);
+    _carry_out(gestures.map(event, clock()));
     _report_link(proxy.last_send_error);
 }
 
@@ -310,36 +333,32 @@ void MouseCaptureThread::_report_link(const QString &error)
     emit link_status_changed(error.isEmpty(), error);
 }
 
-void MouseCaptureThread::_handle_button(quint16 code, qint32 value, double now)
+void MouseCaptureThread::_carry_out(GestureIntent intent)
 {
-    if (code == BTN_MIDDLE) {
-        if (value == 1)
-            _toggle_tracking();
+    switch (intent) {
+    case GestureIntent::None:
         return;
-    }
-    if (code != BTN_LEFT && code != BTN_RIGHT)
-        return;
-    const bool left = code == BTN_LEFT;
-    double &last_release = left ? last_left_release : last_right_release;
-    if (value == 0) {
-        last_release = now;
-        _stop();
-    } else if (value == 1) {
-        const bool twice = now - last_release < DOUBLE_CLICK_TIMEOUT;
-        if (left && twice)
-            _move(&UlvasMountProxy::move_north, tr("ÉSZAK / FEL"));
-        else if (left)
-            _move(&UlvasMountProxy::move_west, tr("NYUGAT / BALRA"));
-        else if (twice)
-            _move(&UlvasMountProxy::move_south, tr("DÉL / LE"));
-        else
-            _move(&UlvasMountProxy::move_east, tr("KELET / JOBBRA"));
+    case GestureIntent::MoveNorth:
+        return _move(&UlvasMountProxy::move_north, CaptureState::North);
+    case GestureIntent::MoveSouth:
+        return _move(&UlvasMountProxy::move_south, CaptureState::South);
+    case GestureIntent::MoveEast:
+        return _move(&UlvasMountProxy::move_east, CaptureState::East);
+    case GestureIntent::MoveWest:
+        return _move(&UlvasMountProxy::move_west, CaptureState::West);
+    case GestureIntent::Stop:
+        return _stop();
+    case GestureIntent::ToggleTracking:
+        return _toggle_tracking();
+    case GestureIntent::RateUp:
+        return _step_rate(1);
+    case GestureIntent::RateDown:
+        return _step_rate(-1);
     }
 }
 
-void MouseCaptureThread::_handle_wheel(qint32 value)
+void MouseCaptureThread::_step_rate(int step)
 {
-    const int step = value > 0 ? 1 : -1;
     // Steps on from the mount's rate, also when another program changed it.
     proxy.follow_reports();
     const std::optional<QString> label = proxy.set_slew_rate(proxy.current_rate_idx + step);
@@ -354,14 +373,14 @@ void MouseCaptureThread::_toggle_tracking()
     emit tracking_changed(proxy.toggle_tracking());
 }
 
-void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), const QString &text)
+void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), CaptureState state)
 {
     (proxy.*move)();
-    emit direction_changed(text);
+    _show_state(state);
 }
 
 void MouseCaptureThread::_stop()
 {
     proxy.stop();
-    emit direction_changed(_rest_text());
+    _show_state(_rest_state());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/capturestate.h"
+#include "control/gesturemap.h"
 #include "input/deviceidentity.h"
 #include "input/inputevent.h"
 
@@ -13,8 +15,8 @@ class EvdevDevice;
 class NodeArrivals;
 class UlvasMountProxy;
 
-// Holds the dedicated mouse while control runs: grabs its device node exclusively and turns its
-// buttons and wheel into mount commands, sent from this thread.
+// Holds the dedicated mouse while control runs: grabs its device node exclusively and carries
+// out what its buttons and wheel ask for (GestureMap) as mount commands, sent from this thread.
 class MouseCaptureThread final : public QThread
 {
     Q_OBJECT
@@ -32,10 +34,7 @@ public:
     const QString target_device_path;
     const std::optional<DeviceIdentity> target_identity;
     std::atomic<bool> running{true};
-    const double DOUBLE_CLICK_TIMEOUT = 0.35;
-    // Release times start infinitely far back, so a first press is never a double click.
-    double last_left_release;
-    double last_right_release;
+    GestureMap gestures;
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -47,18 +46,22 @@ public:
     static QString mouse_gone_text();
     // Our stop was delivered.
     static QString stopped_text();
+    // The text shown for a state while control runs (not Ended, which the window words).
+    static QString state_text(CaptureState state);
 
     // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
     // body ended.
     bool stop_thread();
     // Clears running and wakes the body, without waiting for it to end.
     void request_stop();
-    // Maps one event to proxy calls and signals.
+    // Carries out what one event asks for: proxy calls and signals.
     void _handle_event(const InputEvent &event);
     // Monotonic time in seconds; tests may replace it before start().
     std::function<double()> clock;
 
 signals:
+    // Each change of direction or rest, as a value, and right after it as the text to show.
+    void state_changed(CaptureState state);
     void direction_changed(const QString &text);
     void slew_rate_changed(const QString &label);
     void tracking_changed(bool state);
@@ -81,7 +84,8 @@ private:
     int _await_return(EvdevDevice &device, const DeviceIdentity &identity, NodeArrivals &arrivals);
     int _take_back(EvdevDevice &device, const QString &old_path, NodeArrivals &arrivals);
     void _show_waiting(bool waiting);
-    QString _rest_text() const;
+    CaptureState _rest_state() const;
+    void _show_state(CaptureState state);
     // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
     // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
     // its own: an idle worker does not wake at all.
@@ -90,10 +94,10 @@ private:
     void _wake();
     void _stop_leftover_motion();
     void _report_failure(int error);
-    void _handle_button(quint16 code, qint32 value, double now);
-    void _handle_wheel(qint32 value);
+    void _carry_out(GestureIntent intent);
+    void _step_rate(int step);
     void _toggle_tracking();
-    void _move(void (UlvasMountProxy::*move)(), const QString &text);
+    void _move(void (UlvasMountProxy::*move)(), CaptureState state);
     void _stop();
     void _report_link(const QString &error);
 

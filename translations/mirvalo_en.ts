@@ -190,7 +190,7 @@
     </message>
 </context>
 <context>
-    <name>MountView</name>
+    <name>MountMonitor</name>
     <message>
         <source>A mechanika a STOP után is mozog!</source>
         <translation>The mount is still moving after the STOP!</translation>

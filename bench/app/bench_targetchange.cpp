@@ -3,12 +3,11 @@
 // (a full accept queue), and against the live simulator.
 //   bench_targetchange [rounds, default 5]
 #include "blackholeserver.h"
+#include "control/mountmonitor.h"
 #include "indiserverfixture.h"
-#include "app/mountview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +17,7 @@ namespace {
 
 constexpr int CHANGES = 10;
 
-void print_changes(const char *what, MountView &view, quint16 port, int gap_ms, int rounds)
+void print_changes(const char *what, MountMonitor &view, quint16 port, int gap_ms, int rounds)
 {
     std::vector<double> held;
     double total = 0;
@@ -52,8 +51,7 @@ int main(int argc, char **argv)
         return 1;
     }
     BlackHoleServer black_hole;
-    QLabel label;
-    MountView view(&label);
+    MountMonitor view;
     for (const int gap_ms : {1, 200}) {
         print_changes("server that does not answer", view, black_hole.port(), gap_ms, rounds);
         print_changes("live simulator", view, server.port(), gap_ms, rounds);

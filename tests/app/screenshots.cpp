@@ -4,7 +4,7 @@
 // display.
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
-#include "app/mountview.h"
+#include "control/mountmonitor.h"
 #include "app/uitranslation.h"
 #include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
@@ -34,7 +34,7 @@ bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
 // server this machine happens to run.
 void show_sample_mount(UlvasProxyGUI &window)
 {
-    auto *view = window.findChild<MountView *>();
+    auto *view = window.findChild<MountMonitor *>();
     view->stop_watching();
     MountReport report;
     report.link = MountReport::Link::Connected;

@@ -132,7 +132,7 @@ private slots:
         _start(port);
         QCOMPARE(m_window->lbl_link->text(), with_port(text, port));
         QCOMPARE(m_window->lbl_link->styleSheet(), style);
-        QSignalSpy reports(m_window->mouse_thread, &MouseCaptureThread::link_status_changed);
+        QSignalSpy reports(m_window->mouse_thread(), &MouseCaptureThread::link_status_changed);
 
         m_window->proxy->indi_port = closed.port();
         _send(BTN_LEFT, 1);
@@ -161,7 +161,7 @@ private slots:
 private:
     void _send(quint16 button, qint32 value)
     {
-        m_window->mouse_thread->_handle_event({EV_KEY, button, value});
+        m_window->mouse_thread()->_handle_event({EV_KEY, button, value});
     }
 
     // Starts control; the worker ends at once for want of a mouse.
@@ -170,15 +170,15 @@ private:
         m_window->mouse_path = GONE_MOUSE;
         m_window->txt_port->setText(QString::number(port));
         m_window->toggle_proxy();
-        QVERIFY(m_window->mouse_thread);
-        QVERIFY(m_window->mouse_thread->wait(10000));
+        QVERIFY(m_window->mouse_thread());
+        QVERIFY(m_window->mouse_thread()->wait(10000));
         QVERIFY(m_answerer->waitForBoxes(1));
     }
 
     void _wheel_click()
     {
-        m_window->mouse_thread->_handle_event({EV_KEY, BTN_MIDDLE, 1});
-        m_window->mouse_thread->_handle_event({EV_KEY, BTN_MIDDLE, 0});
+        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 1});
+        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 0});
     }
 };
 

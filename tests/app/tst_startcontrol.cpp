@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(m_answerer->boxes[0].title, title);
         QCOMPARE(m_answerer->boxes[0].text, text);
         QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Warning);
-        QVERIFY(!m_window->mouse_thread);
+        QVERIFY(!m_window->mouse_thread());
         _verifyStoppedLook(QStringLiteral("Irány: ÁLL (Stop)"));
         // The fields keep what was typed.
         QCOMPARE(m_window->txt_device_name->text(), device);
@@ -137,7 +137,7 @@ private slots:
         m_window->txt_port->setText(typed);
         m_window->toggle_proxy();
         QCOMPARE(m_window->proxy->indi_port, port);
-        QVERIFY(m_window->mouse_thread);
+        QVERIFY(m_window->mouse_thread());
         QCOMPARE(m_window->txt_port->text(), typed);
         QVERIFY(m_answerer->waitForBoxes(1));
         QCOMPARE(m_answerer->boxes[0].text, MOUSE_MISSING);
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("2x (Centering)"));
         QCOMPARE(m_window->proxy->slew_rates,
                  QStringList({"1x (Guide)", "2x (Centering)", "3x (Find)", "4x (Max)"}));
-        QVERIFY(m_window->mouse_thread);
-        QCOMPARE(m_window->mouse_thread->target_device_path, GONE_MOUSE);
+        QVERIFY(m_window->mouse_thread());
+        QCOMPARE(m_window->mouse_thread()->target_device_path, GONE_MOUSE);
         QCOMPARE(m_dir->configText(), config_for(QStringLiteral("EQ Mount"), GONE_MOUSE));
         _verifyRunningLook();
         QVERIFY(!QApplication::overrideCursor());
@@ -170,10 +170,10 @@ private slots:
         _verifyStoppedLook(QStringLiteral("Irány: LEÁLLÍTVA"));
 
         // The next click goes through the start sequence again, with a new worker.
-        MouseCaptureThread *first = m_window->mouse_thread;
+        MouseCaptureThread *first = m_window->mouse_thread();
         QSignalSpy destroyed(first, &QObject::destroyed);
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
-        QVERIFY(m_window->mouse_thread != first);
+        QVERIFY(m_window->mouse_thread() != first);
         QVERIFY(m_answerer->waitForBoxes(2));
         QCOMPARE(m_answerer->boxes[1].text, MOUSE_MISSING);
         QVERIFY(destroyed.wait(5000) || destroyed.count() == 1);
@@ -201,7 +201,7 @@ private slots:
         const ClosedPort closed;
         m_window->txt_port->setText(QString::number(closed.port()));
         m_window->toggle_proxy();
-        QVERIFY(m_window->mouse_thread);
+        QVERIFY(m_window->mouse_thread());
         QVERIFY(m_answerer->waitForBoxes(2));
         QCOMPARE(m_answerer->boxes[0].title, QStringLiteral("Figyelem"));
         QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Warning);
@@ -242,7 +242,7 @@ private slots:
     void testEscWithoutControlDoesNothing()
     {
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QVERIFY(!m_window->mouse_thread);
+        QVERIFY(!m_window->mouse_thread());
         _verifyStoppedLook(QStringLiteral("Irány: ÁLL (Stop)"));
         QVERIFY(m_answerer->boxes.isEmpty());
     }

@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(m_answerer->boxes[2].title, QStringLiteral("Hiba"));
         QCOMPARE(m_answerer->boxes[2].text, QStringLiteral("Az 'evdev' könyvtár nem érhető el!"));
         QVERIFY(!window.detect_thread);
-        QVERIFY(!window.mouse_thread);
+        QVERIFY(!window.mouse_thread());
         QCOMPARE(_config(), stored_before);
 
         // The rest of the window answers as usual.

@@ -5,7 +5,7 @@
 
 #include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
-#include "app/mountview.h"
+#include "control/mountmonitor.h"
 #include "uinputtestmain.h"
 #include "app/ulvasproxygui.h"
 #include "virtualdevice.h"
@@ -39,7 +39,7 @@ private slots:
         open_window(m_server->deviceName(), m_mouse.devnode());
         m_window->txt_port->setText(QString::number(m_server->port()));
         emit m_window->txt_port->editingFinished();
-        const MountView *view = m_window->findChild<MountView *>();
+        const MountMonitor *view = m_window->findChild<MountMonitor *>();
         QVERIFY(QTest::qWaitFor([&] { return view->report().holds_definitions(); }, WAIT_MS));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS));

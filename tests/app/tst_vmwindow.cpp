@@ -151,9 +151,9 @@ private slots:
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 
         // A second Esc does nothing.
-        MouseCaptureThread *stopped = m_window->mouse_thread;
+        MouseCaptureThread *stopped = m_window->mouse_thread();
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QCOMPARE(m_window->mouse_thread, stopped);
+        QCOMPARE(m_window->mouse_thread(), stopped);
         _verifyStoppedLook();
         QCOMPARE(m_answerer->boxes.size(), 1);
         // Tracking stays as the proxy believes it, across the stop.
@@ -297,7 +297,7 @@ private slots:
         m_window->txt_port->setText(QString::number(closed.port()));
         m_window->toggle_proxy();
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
-        QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
+        QPointer<MouseCaptureThread> worker = m_window->mouse_thread();
 
         QVERIFY(m_window->close());
         QVERIFY(worker && worker->isFinished());
@@ -315,7 +315,7 @@ private slots:
         m_window->txt_port->setText(QString::number(silent.port()));
         m_window->toggle_proxy();
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
-        MouseCaptureThread *worker = m_window->mouse_thread;
+        MouseCaptureThread *worker = m_window->mouse_thread();
 
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
         QTest::qWait(200);
@@ -325,14 +325,14 @@ private slots:
         QVERIFY2(m_window->control_running(), "the worker should still wait on the network");
 
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
-        QCOMPARE(m_window->mouse_thread, worker);
+        QCOMPARE(m_window->mouse_thread(), worker);
         _verifyStoppedLook(MouseCaptureThread::stop_pending_text());
 
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->control_running(), 15000);
         QTRY_COMPARE(m_window->lbl_direction->text(),
                      QStringLiteral("Irány: ") + MouseCaptureThread::stop_undelivered_text());
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
-        QVERIFY(m_window->mouse_thread != worker);
+        QVERIFY(m_window->mouse_thread() != worker);
         QVERIFY(m_window->control_running());
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     }
@@ -344,7 +344,7 @@ private slots:
         m_window->txt_port->setText(QString::number(silent.port()));
         m_window->toggle_proxy();
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
-        QPointer<MouseCaptureThread> worker = m_window->mouse_thread;
+        QPointer<MouseCaptureThread> worker = m_window->mouse_thread();
 
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
         QTest::qWait(200);
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(m_window->btn_detect_mouse->isEnabled());
         QCOMPARE(m_window->btn_detect_mouse->text(), IDLE_TEXT);
         // The running worker keeps its mouse.
-        QCOMPARE(m_window->mouse_thread->target_device_path, m_mouse.devnode());
+        QCOMPARE(m_window->mouse_thread()->target_device_path, m_mouse.devnode());
         QVERIFY(m_window->control_running());
 
         MouseDetectThread *finished = m_window->detect_thread;

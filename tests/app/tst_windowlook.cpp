@@ -2,7 +2,7 @@
 #include "app/abouttab.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
-#include "app/mountview.h"
+#include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
 #include "app/uitranslation.h"
 #include "mount/ulvasmountproxy.h"
@@ -615,7 +615,7 @@ private:
     // device with a long name that the server does not have, and the tracking it lacks.
     void show_mount_report(const QString &state)
     {
-        auto *view = m_window->findChild<MountView *>();
+        auto *view = m_window->findChild<MountMonitor *>();
         view->stop_watching();
         MountReport report;
         report.link = MountReport::Link::Connected;

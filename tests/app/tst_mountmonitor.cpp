@@ -6,7 +6,7 @@
 #include "fakeindiserver.h"
 #include "mount/indi/indinames.h"
 #include "indiserverfixture.h"
-#include "app/mountview.h"
+#include "control/mountmonitor.h"
 #include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
 #include "windowtest.h"
@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-class MountViewTest final : public WindowTest
+class MountMonitorTest final : public WindowTest
 {
     Q_OBJECT
 
@@ -127,7 +127,7 @@ private slots:
         m_window->txt_port->setText(QString::number(m_server.port()));
         emit m_window->txt_port->editingFinished();
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
-        m_view = m_window->findChild<MountView *>();
+        m_view = m_window->findChild<MountMonitor *>();
         QVERIFY(wait_for_definitions());
     }
 
@@ -208,7 +208,7 @@ private slots:
         refused.refusal = QStringLiteral("[WARNING] Please unpark the mount first.");
         ++refused.refusal_count;
         refused.refusal_position = 1000;
-        QTest::qWait(MountView::ANSWER_MS + 100); // no command of ours in view
+        QTest::qWait(MountMonitor::ANSWER_MS + 100); // no command of ours in view
         m_view->take_report(refused);
         m_view->note_command(our_command(MOTION));
         QCOMPARE(m_window->lbl_mount->text(), refused.refusal);
@@ -282,7 +282,7 @@ private slots:
         QFETCH(bool, answered_before);
         QFETCH(bool, shown);
         m_view->stop_watching();
-        MountView::Command sent =
+        MountMonitor::Command sent =
             our_command(command == "motion" ? MOTION : QStringList{IndiNames::SLEW_RATE});
         if (command == "other device")
             sent.device = QStringLiteral("Another Mount");
@@ -582,7 +582,7 @@ private:
     const QStringList MOTION{IndiNames::MOTION_NS, IndiNames::MOTION_WE};
 
     // A command of ours to the simulator, as the window notes it.
-    MountView::Command our_command(const QStringList &properties, bool stop_delivered = false)
+    MountMonitor::Command our_command(const QStringList &properties, bool stop_delivered = false)
     {
         return {QStringLiteral("127.0.0.1"), m_server.port(), m_server.deviceName(), properties,
                 stop_delivered};
@@ -607,8 +607,8 @@ private:
     }
 
     IndiServerFixture m_server;
-    MountView *m_view = nullptr;
+    MountMonitor *m_view = nullptr;
 };
 
-QTEST_MAIN(MountViewTest)
-#include "tst_mountview.moc"
+QTEST_MAIN(MountMonitorTest)
+#include "tst_mountmonitor.moc"

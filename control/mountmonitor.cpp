@@ -1,41 +1,36 @@
-#include "app/mountview.h"
+#include "control/mountmonitor.h"
 
-#include "app/mountstatustext.h"
 #include "mount/watch/mountwatch.h"
 
-#include <QLabel>
 #include <algorithm>
 
 namespace {
 
-const QString STATE_STYLE = QStringLiteral("color: #89b4fa; font-size: 11px;");
-const QString ALARM_STYLE = QStringLiteral("color: #f38ba8; font-size: 11px; font-weight: bold;");
 // Events kept for a command whose note is late; more than this within EARLY_ANSWER_MS is a flood.
 constexpr int MAX_UNANSWERED = 64;
 
 } // namespace
 
-MountView::MountView(QLabel *label, QObject *parent) : QObject(parent), m_label(label)
+MountMonitor::MountMonitor(QObject *parent) : QObject(parent)
 {
     m_alarm_timer.setSingleShot(true);
     m_alarm_timer.setInterval(REFUSAL_SHOWN_MS);
     connect(&m_alarm_timer, &QTimer::timeout, this, [this] {
         m_alarm.clear();
-        _show();
+        emit changed();
     });
     m_stop_timer.setSingleShot(true);
     m_stop_timer.setInterval(STOP_CHECK_MS);
-    connect(&m_stop_timer, &QTimer::timeout, this, &MountView::_check_stop);
+    connect(&m_stop_timer, &QTimer::timeout, this, &MountMonitor::_check_stop);
     m_clock.start();
-    _show();
 }
 
-MountView::~MountView()
+MountMonitor::~MountMonitor()
 {
     stop_watching();
 }
 
-void MountView::watch(const QString &host, qint64 port, const QString &device)
+void MountMonitor::watch(const QString &host, qint64 port, const QString &device)
 {
     if (watches(host, port, device))
         return;
@@ -54,11 +49,11 @@ void MountView::watch(const QString &host, qint64 port, const QString &device)
                     take_report(report);
             });
     m_watch->start();
-    _show();
+    emit changed();
 }
 
 // Waiting here for a watch in its connect or name lookup would hold the window.
-void MountView::stop_watching()
+void MountMonitor::stop_watching()
 {
     ++m_generation;
     if (!m_watch)
@@ -69,18 +64,18 @@ void MountView::stop_watching()
     m_watch = nullptr;
 }
 
-bool MountView::watches(const QString &host, qint64 port, const QString &device) const
+bool MountMonitor::watches(const QString &host, qint64 port, const QString &device) const
 {
     return m_watch && host == m_host && port == m_port && device == m_device;
 }
 
-bool MountView::tracking_missing() const
+bool MountMonitor::tracking_missing() const
 {
     return m_report.link == MountReport::Link::Connected && m_report.settled &&
            m_report.driver_connected == true && !m_report.tracking;
 }
 
-void MountView::note_command(const Command &command)
+void MountMonitor::note_command(const Command &command)
 {
     m_command = command;
     m_answered = false;
@@ -98,21 +93,21 @@ void MountView::note_command(const Command &command)
         m_stop_timer.start();
     else
         m_stop_timer.stop();
-    _show();
+    emit changed();
 }
 
-bool MountView::_command_in_view() const
+bool MountMonitor::_command_in_view() const
 {
     return m_since_command.isValid() && m_since_command.elapsed() <= ANSWER_MS;
 }
 
-bool MountView::_command_goes_to_watched() const
+bool MountMonitor::_command_goes_to_watched() const
 {
     return m_command.host == m_host && m_command.port == m_port && m_command.device == m_device;
 }
 
 // Whether the event answers the command in view; a refusal that does is shown.
-bool MountView::_answer(const Event &event)
+bool MountMonitor::_answer(const Event &event)
 {
     if (!_command_goes_to_watched())
         return false;
@@ -130,7 +125,7 @@ bool MountView::_answer(const Event &event)
     return true;
 }
 
-void MountView::_forget_answers()
+void MountMonitor::_forget_answers()
 {
     m_alarm.clear();
     m_alarm_timer.stop();
@@ -138,7 +133,7 @@ void MountView::_forget_answers()
     m_unanswered.clear();
 }
 
-void MountView::take_report(const MountReport &report)
+void MountMonitor::take_report(const MountReport &report)
 {
     const MountReport before = m_report;
     m_report = report;
@@ -168,34 +163,18 @@ void MountView::take_report(const MountReport &report)
     if (report.rate_index >= 0 &&
         (report.rate_index != before.rate_index || report.rate_labels != before.rate_labels))
         emit slew_rate_reported(report.rate_index, report.rate_labels.value(report.rate_index));
-    _show();
+    emit changed();
 }
 
-void MountView::_check_stop()
+void MountMonitor::_check_stop()
 {
     if (m_report.moving())
         _show_alarm(tr("A mechanika a STOP után is mozog!"));
 }
 
-void MountView::_show_alarm(const QString &text)
+void MountMonitor::_show_alarm(const QString &text)
 {
     m_alarm = text;
     m_alarm_timer.start();
-    _show();
-}
-
-void MountView::_show()
-{
-    const bool alarm = !m_alarm.isEmpty();
-    const bool trouble = MountStatusText::link_trouble(m_report);
-    if (alarm)
-        m_label->setText(m_alarm);
-    else if (trouble || m_report.link != MountReport::Link::Connected)
-        m_label->setText(MountStatusText::link_line(m_report, m_device));
-    else
-        m_label->setText(MountStatusText::state_line(m_report));
-    const bool unknown = m_report.link == MountReport::Link::Connected &&
-                         m_report.driver_connected == true &&
-                         MountStatusText::motion_unknown(m_report);
-    m_label->setStyleSheet(alarm || trouble || unknown ? ALARM_STYLE : STATE_STYLE);
+    emit changed();
 }

@@ -9,11 +9,9 @@
 #include <QTimer>
 
 class MountWatch;
-class QLabel;
 
-// What the window shows from the mount's own reports, on one line: the mount's state, or, when
-// there is one, a trouble with the watch's link, a refusal of our command or a stop the mount
-// did not follow (red). Passes on the tracking and slew rate as the mount has them. Owns the
+// What the mount reports, and the alarm our commands raise: a refusal of our command, or a stop
+// the mount did not follow. Passes on the tracking and slew rate as the mount has them. Owns the
 // watch and renews it whenever the target changes.
 //
 // Which refusal answers our command: one that comes within ANSWER_MS after the note of the
@@ -26,10 +24,10 @@ class QLabel;
 //   belongs to someone else's command.
 // A refusal or an answer counts for one command only. The alarm it raises goes at the next
 // command, after REFUSAL_SHOWN_MS, or when the target changes.
-class MountView final : public QObject
+class MountMonitor final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(MountView)
+    Q_DISABLE_COPY_MOVE(MountMonitor)
 
 public:
     // A refusal this long after our command may be its answer.
@@ -51,14 +49,18 @@ public:
         bool stop_delivered = false; // a stop that reached the server
     };
 
-    explicit MountView(QLabel *label, QObject *parent = nullptr);
-    ~MountView() override;
+    explicit MountMonitor(QObject *parent = nullptr);
+    ~MountMonitor() override;
 
     // Watches this target from now on; nothing changes when it is the one watched.
     void watch(const QString &host, qint64 port, const QString &device);
     void stop_watching();
     bool watches(const QString &host, qint64 port, const QString &device) const;
     const MountReport &report() const { return m_report; }
+    // The device watched; empty while none is.
+    const QString &device() const { return m_device; }
+    // A refusal or a stop not followed, shown for a while; empty when there is none.
+    const QString &alarm() const { return m_alarm; }
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
     // Each command of ours.
@@ -67,6 +69,8 @@ public:
     void take_report(const MountReport &report);
 
 signals:
+    // The report or the alarm changed.
+    void changed();
     void tracking_reported(bool on);
     void slew_rate_reported(int index, const QString &label);
 
@@ -86,10 +90,8 @@ private:
     bool _answer(const Event &event);
     void _forget_answers();
     void _check_stop();
-    void _show();
     void _show_alarm(const QString &text);
 
-    QLabel *m_label;
     // A child: a replaced watch ends on its own thread and deletes itself; any still running
     // when the view goes are waited for then.
     MountWatch *m_watch = nullptr;

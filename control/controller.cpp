@@ -1,0 +1,203 @@
+#include "control/controller.h"
+
+#include "common/retireworker.h"
+#include "control/mountmonitor.h"
+#include "control/mousecapturethread.h"
+#include "mount/indi/indinames.h"
+
+#include <QThread>
+
+Controller::Controller(const QString &device_name, QObject *parent)
+    : QObject(parent), m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name),
+      m_monitor(new MountMonitor(this))
+{
+    connect(m_monitor, &MountMonitor::tracking_reported, this,
+            &Controller::_follow_reported_tracking);
+    connect(m_monitor, &MountMonitor::slew_rate_reported, this, &Controller::_follow_reported_rate);
+}
+
+Controller::~Controller()
+{
+    for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
+        capture->request_stop();
+    // The watches too: no thread object may go while its thread runs.
+    for (QThread *worker : findChildren<QThread *>()) {
+        worker->requestInterruption();
+        worker->wait();
+    }
+}
+
+bool Controller::running() const
+{
+    return m_mouse_thread && m_mouse_thread->isRunning();
+}
+
+void Controller::watch(const QString &host, qint64 port, const QString &device)
+{
+    m_monitor->watch(host, port, device);
+}
+
+void Controller::stop_watching()
+{
+    m_monitor->stop_watching();
+}
+
+void Controller::set_target(const QString &host, const QString &device)
+{
+    m_proxy.indi_host = host;
+    m_proxy.device_name = device;
+}
+
+RateDiscovery Controller::start(qint64 port, const QString &mouse_path,
+                                const std::optional<DeviceIdentity> &identity)
+{
+    m_proxy.indi_port = port;
+    const RateDiscovery discovery =
+        _take_watched_rates() ? RateDiscovery{} : _explain_discovery(m_proxy.fetch_slew_rates());
+    // A new target is watched from now on; not earlier, so as not to burden the discovery.
+    watch(m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name);
+    _start_capture_worker(mouse_path, identity);
+    return discovery;
+}
+
+CaptureState Controller::stop()
+{
+    // A worker still inside a slow mount command keeps running past the wait; the next stop
+    // stops again until it has ended.
+    if (m_mouse_thread)
+        m_mouse_thread->stop_thread();
+    return rest_state();
+}
+
+CaptureState Controller::rest_state() const
+{
+    // Moving or not stopped yet: until a stop is delivered the mount may still move.
+    if (!m_proxy.motion.in_motion())
+        return CaptureState::Ended;
+    // A worker still ending keeps trying; once it has ended, nobody does until the next start.
+    return running() ? CaptureState::StopPending : CaptureState::StopUndelivered;
+}
+
+void Controller::finish()
+{
+    stop_watching();
+    // Past the usual wait the worker is inside a mount command, which its network timeouts bound.
+    if (running() && !m_mouse_thread->stop_thread())
+        m_mouse_thread->wait();
+    // A stop left undelivered by an earlier run gets its last tries before the program ends.
+    if (m_proxy.motion.stop_pending())
+        m_proxy.stop_retrier.finish(MouseCaptureThread::FINAL_STOP_SECONDS);
+}
+
+bool Controller::tracking_missing() const
+{
+    return m_monitor->tracking_missing();
+}
+
+QString Controller::server_text() const
+{
+    return QStringLiteral("%1:%2").arg(m_proxy.indi_host).arg(m_proxy.indi_port);
+}
+
+bool Controller::_watches_target() const
+{
+    return m_monitor->watches(m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name);
+}
+
+// Starts control from what the watch holds; false when it holds too little.
+bool Controller::_take_watched_rates()
+{
+    const MountReport &report = m_monitor->report();
+    if (!_watches_target() || !report.holds_definitions())
+        return false;
+    m_proxy.slew_rate_names = report.rate_names;
+    m_proxy.slew_rates = report.rate_labels;
+    m_proxy.current_rate_idx = report.rate_index >= 0
+                                   ? report.rate_index
+                                   : qMin(m_proxy.current_rate_idx, report.rate_names.size() - 1);
+    if (report.tracking)
+        m_proxy.tracking_active = *report.tracking;
+    return true;
+}
+
+// A device whose driver is off sends no rates (the name is no typo), or the rates it had: either
+// way it will not move.
+RateDiscovery Controller::_explain_discovery(RateDiscovery discovery) const
+{
+    const MountReport &report = m_monitor->report();
+    if (discovery.source != RateDiscovery::Source::Unreachable && _watches_target() &&
+        report.device_known && report.driver_connected == false)
+        discovery.source = RateDiscovery::Source::DriverOff;
+    return discovery;
+}
+
+void Controller::_start_capture_worker(const QString &mouse_path,
+                                       const std::optional<DeviceIdentity> &identity)
+{
+    retire_worker(m_mouse_thread);
+    // What an earlier run left untaken may belong to another rate list.
+    m_proxy.reported.clear();
+    auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
+    m_mouse_thread = worker;
+    connect(worker, &MouseCaptureThread::device_relocated, this, &Controller::device_relocated);
+    connect(worker, &MouseCaptureThread::state_changed, this, &Controller::state_changed);
+    connect(worker, &MouseCaptureThread::slew_rate_changed, this, &Controller::slew_rate_changed);
+    connect(worker, &MouseCaptureThread::tracking_changed, this, &Controller::tracking_changed);
+    connect(worker, &MouseCaptureThread::link_status_changed, this,
+            &Controller::link_status_changed);
+    connect(worker, &MouseCaptureThread::error_signal, this, &Controller::error_signal);
+    connect(worker, &QThread::finished, this, [this, worker] {
+        if (worker == m_mouse_thread)
+            emit capture_finished();
+    });
+    _note_commands(worker);
+    worker->start();
+}
+
+// Every signal of the worker follows a command of ours to its target, which the mount may answer:
+// a direction on the motion properties (a stop sets both), the others on their own.
+void Controller::_note_commands(MouseCaptureThread *worker)
+{
+    const MountMonitor::Command motion{m_proxy.indi_host,
+                                       m_proxy.indi_port,
+                                       m_proxy.device_name,
+                                       {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
+    MountMonitor::Command rate = motion;
+    rate.properties = QStringList{IndiNames::SLEW_RATE};
+    MountMonitor::Command tracking = motion;
+    tracking.properties = QStringList{IndiNames::TRACK_STATE};
+    connect(worker, &MouseCaptureThread::state_changed, m_monitor,
+            [this, motion](CaptureState state) {
+                MountMonitor::Command command = motion;
+                command.stop_delivered = state == CaptureState::Stopped;
+                m_monitor->note_command(command);
+            });
+    connect(worker, &MouseCaptureThread::slew_rate_changed, m_monitor,
+            [this, rate] { m_monitor->note_command(rate); });
+    connect(worker, &MouseCaptureThread::tracking_changed, m_monitor,
+            [this, tracking] { m_monitor->note_command(tracking); });
+}
+
+void Controller::_follow_reported_tracking(bool on)
+{
+    // The next toggle starts from the mount's state. While control runs the worker owns the
+    // proxy and takes the report before its next toggle.
+    if (running())
+        m_proxy.reported.report_tracking(on);
+    else
+        m_proxy.tracking_active = on;
+    emit tracking_reported(on);
+}
+
+void Controller::_follow_reported_rate(int index, const QString &label)
+{
+    emit slew_rate_changed(label);
+    // The next wheel step goes on from the mount's rate, when it is one of our list. While
+    // control runs the worker owns the proxy and takes the report before its next step.
+    if (m_proxy.slew_rate_names != m_monitor->report().rate_names)
+        return;
+    if (running())
+        m_proxy.reported.report_rate(index);
+    else
+        m_proxy.current_rate_idx = index;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "control/capturestate.h"
+#include "input/deviceidentity.h"
+#include "mount/discovery/ratediscovery.h"
+#include "mount/ulvasmountproxy.h"
+
+#include <QObject>
+#include <optional>
+
+class MountMonitor;
+class MouseCaptureThread;
+class QThread;
+
+// Control of the mount from the dedicated mouse. Owns the mount proxy for the program's whole
+// life, the watch of the mount (MountMonitor) and the capture worker while control runs; decides
+// what happens at start and stop, and hands the window plain values to show. The mount's reports
+// reach the proxy here. Lives on the window's thread.
+class Controller final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Controller)
+
+public:
+    explicit Controller(const QString &device_name, QObject *parent = nullptr);
+    // Stops every capture worker and waits for it: they use the proxy.
+    ~Controller() override;
+
+    UlvasMountProxy &proxy() { return m_proxy; }
+    const UlvasMountProxy &proxy() const { return m_proxy; }
+    MountMonitor &monitor() const { return *m_monitor; }
+    // The current capture worker, also after a stop that timed out; null before the first start.
+    MouseCaptureThread *mouse_thread() const { return m_mouse_thread; }
+    // Control runs while the capture worker's thread runs, also after a stop that timed out.
+    bool running() const;
+
+    // Watches this target from now on; nothing changes when it is the one watched.
+    void watch(const QString &host, qint64 port, const QString &device);
+    void stop_watching();
+    // Where the next commands go. Set before a start, also when the start goes no further.
+    void set_target(const QString &host, const QString &device);
+    // Starts control of the mouse at mouse_path on the target and port: the rates come from the
+    // watch when it holds them, otherwise from a discovery, which blocks for up to about five
+    // seconds. Returns what the discovery found; Source::Server when the watch held the rates.
+    RateDiscovery start(qint64 port, const QString &mouse_path,
+                        const std::optional<DeviceIdentity> &identity);
+    // Asks the worker to end, waits its usual time, and returns the state to show.
+    CaptureState stop();
+    // The state to show once control is over: Ended, unless a stop has not reached the server.
+    CaptureState rest_state() const;
+    // At the program's end: waits for the worker however long its last command takes, and gives
+    // a stop still owed its last tries.
+    void finish();
+    // The mount answered with its definitions and has no tracking property.
+    bool tracking_missing() const;
+    QString server_text() const;
+
+signals:
+    // The worker's direction or rest.
+    void state_changed(CaptureState state);
+    // The rate our command set or the mount reports.
+    void slew_rate_changed(const QString &label);
+    // The tracking state after our toggle.
+    void tracking_changed(bool on);
+    // The tracking state the mount reports.
+    void tracking_reported(bool on);
+    void link_status_changed(bool ok, const QString &detail);
+    void error_signal(const QString &message);
+    void device_relocated(const QString &device_path);
+    // The current capture worker has ended.
+    void capture_finished();
+
+private:
+    bool _take_watched_rates();
+    RateDiscovery _explain_discovery(RateDiscovery discovery) const;
+    bool _watches_target() const;
+    void _start_capture_worker(const QString &mouse_path,
+                               const std::optional<DeviceIdentity> &identity);
+    void _note_commands(MouseCaptureThread *worker);
+    void _follow_reported_tracking(bool on);
+    void _follow_reported_rate(int index, const QString &label);
+
+    UlvasMountProxy m_proxy;
+    MountMonitor *m_monitor;
+    MouseCaptureThread *m_mouse_thread = nullptr;
+};
