@@ -1,11 +1,11 @@
-#include "input/evdevlibrary.h"
-#include "expectedmessages.h"
-#include "messagesink.h"
 #include "control/mousecapturethread.h"
+#include "expectedmessages.h"
+#include "input/evdevlibrary.h"
+#include "messagesink.h"
+#include "mount/ulvasmountproxy.h"
 #include "opennodes.h"
 #include "signalrecord.h"
 #include "uinputtestmain.h"
-#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
 #include "control/mousecapturethread.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "mount/ulvasmountproxy.h"
 #include "opennodes.h"
 #include "signalrecord.h"
 #include "uinputtestmain.h"
-#include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
+#include "control/mousecapturethread.h"
 #include "expectedmessages.h"
 #include "messagesink.h"
-#include "control/mousecapturethread.h"
 #include "mount/ulvasmountproxy.h"
 
 #include <QSignalSpy>
@@ -218,6 +218,7 @@ void GestureMappingTest::_checkMapping(MessageSink &sink, UlvasMountProxy &proxy
     double now = 0;
     worker.clock = [&now] { return now; };
     QSignalSpy direction_spy(&worker, &MouseCaptureThread::direction_changed);
+    QSignalSpy state_spy(&worker, &MouseCaptureThread::state_changed);
     QSignalSpy rate_spy(&worker, &MouseCaptureThread::slew_rate_changed);
     QSignalSpy tracking_spy(&worker, &MouseCaptureThread::tracking_changed);
     QSignalSpy error_spy(&worker, &MouseCaptureThread::error_signal);
@@ -230,6 +231,11 @@ void GestureMappingTest::_checkMapping(MessageSink &sink, UlvasMountProxy &proxy
 
     QCOMPARE(sink.waitForMessages(messages.size() + 1), messages + expected::marker());
     QCOMPARE(strings(direction_spy), directions);
+    // The state told as a value is the one the text shows, one for one.
+    QStringList state_texts;
+    for (const QList<QVariant> &arguments : state_spy)
+        state_texts.append(MouseCaptureThread::state_text(arguments.at(0).value<CaptureState>()));
+    QCOMPARE(state_texts, directions);
     QCOMPARE(strings(rate_spy), rates);
     QCOMPARE(bools(tracking_spy), tracking);
     QCOMPARE(error_spy.count(), 0);

@@ -1,5 +1,5 @@
-#include "input/evdevlibrary.h"
 #include "control/mousecapturethread.h"
+#include "input/evdevlibrary.h"
 #include "mount/ulvasmountproxy.h"
 
 #include <QSignalSpy>
