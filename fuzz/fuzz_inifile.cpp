@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const char *key : {"device_name", "external_mouse_path", "k"})
             check_value(ini.value(QString::fromLatin1(section), QString::fromLatin1(key)));
     }
-    check(!ini.hasSection(QStringLiteral("DEFAULT")));
+    check(!ini.has_section(QStringLiteral("DEFAULT")));
     return 0;
 }

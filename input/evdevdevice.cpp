@@ -77,11 +77,6 @@ void EvdevDevice::swap(EvdevDevice &other)
     std::swap(m_path, other.m_path);
 }
 
-bool EvdevDevice::reports_key(unsigned int code) const
-{
-    return reports(EV_KEY, code);
-}
-
 bool EvdevDevice::reports(unsigned int type, unsigned int code) const
 {
     return EvdevLibrary::has_event_type(m_dev, type) &&

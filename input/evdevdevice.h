@@ -33,7 +33,6 @@ public:
 
     int fd() const { return m_fd; }
     const QString &path() const { return m_path; }
-    bool reports_key(unsigned int code) const;
     bool reports(unsigned int type, unsigned int code) const;
     DeviceIdentity identity() const;
 

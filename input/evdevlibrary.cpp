@@ -52,10 +52,10 @@ void unload()
 
 } // namespace
 
-bool EvdevLibrary::load(const QString &libraryName)
+bool EvdevLibrary::load(const QString &library_name)
 {
     unload();
-    auto lib = std::make_unique<QLibrary>(libraryName);
+    auto lib = std::make_unique<QLibrary>(library_name);
     if (!lib->load())
         return false;
     EvdevFunctions found;

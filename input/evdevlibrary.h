@@ -3,7 +3,7 @@
 #include <QString>
 #include <libevdev/libevdev.h>
 
-// Process-wide: whether libevdev could be loaded. main() sets it from EvdevLibrary::load().
+// Process-wide: whether libevdev could be loaded, set once at start-up from EvdevLibrary::load().
 extern bool EVDEV_AVAILABLE;
 
 // libevdev, loaded at run time so that the program still starts (and says what is missing) on a
@@ -14,7 +14,7 @@ class EvdevLibrary final
 public:
     // Loads the library and resolves every function used; false if any is missing. A later call
     // unloads the previous library first, so a name that does not exist leaves nothing loaded.
-    static bool load(const QString &libraryName = QStringLiteral("libevdev.so.2"));
+    static bool load(const QString &library_name = QStringLiteral("libevdev.so.2"));
     static bool loaded();
     // The Debian package that ships the library.
     static QString packageName();

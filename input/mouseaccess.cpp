@@ -1,5 +1,7 @@
 #include "input/mouseaccess.h"
 
+#include "input/mousetest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -32,11 +34,37 @@ bool has_bit(const QString &event_dir, const char *bitmap, unsigned int bit)
     return ok && (word >> (bit % BITS_PER_WORD)) & 1UL;
 }
 
+// The sysfs bitmap that lists the codes of an event type, named as the kernel names it.
+const char *codes_bitmap(unsigned int type)
+{
+    switch (type) {
+    case EV_KEY:
+        return "key";
+    case EV_REL:
+        return "rel";
+    case EV_ABS:
+        return "abs";
+    case EV_MSC:
+        return "msc";
+    case EV_SW:
+        return "sw";
+    case EV_LED:
+        return "led";
+    case EV_SND:
+        return "snd";
+    case EV_FF:
+        return "ff";
+    default:
+        return nullptr;
+    }
+}
+
 bool is_mouse(const QString &event_dir)
 {
-    return has_bit(event_dir, "ev", EV_KEY) && has_bit(event_dir, "ev", EV_REL) &&
-           has_bit(event_dir, "key", BTN_LEFT) && has_bit(event_dir, "rel", REL_X) &&
-           has_bit(event_dir, "rel", REL_Y);
+    return MouseTest::is_mouse([&](unsigned int type, unsigned int code) {
+        const char *bitmap = codes_bitmap(type);
+        return bitmap && has_bit(event_dir, "ev", type) && has_bit(event_dir, bitmap, code);
+    });
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// Whether this process can open the event node of at least one mouse, and if not, why. Mice are
-// told apart by the capabilities the kernel lists in sysfs (relative X and Y, a left button), so
-// no node is opened just to learn what it is; a mouse node is opened only to try, then closed.
+// Whether this process can open the event node of at least one mouse, and if not, why. MouseTest
+// is fed from the capabilities the kernel lists in sysfs, so no node is opened just to learn
+// what it is (that needs the very access in question); a mouse node is opened only to try.
 class MouseAccess final
 {
 public:

@@ -7,9 +7,9 @@
 
 class EvdevDevice;
 
-// Finds the mouse the user clicks: watches every mouse (a left button and relative X and Y axes,
-// the capture's own test), without grabbing any, and reports the node of the first one on which
-// a key or button is pressed.
+// Finds the mouse the user clicks: watches every device MouseTest takes for a mouse (the rule the
+// capture holds to as well), without grabbing any, and reports the node of the first one on
+// which a key or button is pressed.
 class MouseDetectThread final : public QThread
 {
     Q_OBJECT

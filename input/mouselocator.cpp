@@ -2,11 +2,11 @@
 
 #include "input/evdevdevice.h"
 #include "input/listeventnodes.h"
+#include "input/mousetest.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
-#include <linux/input.h>
 #include <sys/stat.h>
 
 namespace {
@@ -117,8 +117,8 @@ int MouseLocator::_refuse(const QString &message)
 
 bool MouseLocator::is_mouse(const EvdevDevice &device)
 {
-    return device.reports(EV_KEY, BTN_LEFT) && device.reports(EV_REL, REL_X) &&
-           device.reports(EV_REL, REL_Y);
+    return MouseTest::is_mouse(
+        [&](unsigned int type, unsigned int code) { return device.reports(type, code); });
 }
 
 std::optional<DeviceIdentity> MouseLocator::identify(const QString &path)

@@ -33,8 +33,7 @@ public:
     // access to a new node a moment after it appears).
     bool met_denied_node() const { return m_denied; }
 
-    // Reports a left button and relative X and Y axes, as a mouse does; a touchpad or a
-    // keyboard does not.
+    // MouseTest over what libevdev says the opened device reports.
     static bool is_mouse(const EvdevDevice &device);
     // The identity of the device at path; nothing when it cannot be opened.
     static std::optional<DeviceIdentity> identify(const QString &path);

@@ -58,7 +58,7 @@ void IniFile::read_line(const QString &line)
             m_continued = nullptr;
         return;
     }
-    if (m_continued && indent > m_keyIndent) {
+    if (m_continued && indent > m_key_indent) {
         m_continued->append(QLatin1Char('\n')).append(stripped);
         return;
     }
@@ -77,17 +77,17 @@ void IniFile::read_line(const QString &line)
     QString &value = (*m_section)[key];
     value = stripped.mid(split + 1).trimmed();
     m_continued = &value;
-    m_keyIndent = indent;
+    m_key_indent = indent;
 }
 
-bool IniFile::hasSection(const QString &section) const
+bool IniFile::has_section(const QString &section) const
 {
     return section != DEFAULT_SECTION && m_sections.contains(section);
 }
 
 std::optional<QString> IniFile::value(const QString &section, const QString &key) const
 {
-    if (!hasSection(section))
+    if (!has_section(section))
         return std::nullopt;
     const QString lowered = key.toLower();
     const auto entries = m_sections.value(section);

@@ -19,7 +19,7 @@ public:
 
     static IniFile parse(const QByteArray &bytes);
 
-    bool hasSection(const QString &section) const;
+    bool has_section(const QString &section) const;
     // The DEFAULT section supplies keys missing from an existing section.
     std::optional<QString> value(const QString &section, const QString &key) const;
 
@@ -32,5 +32,5 @@ private:
     // for each line made reading quadratic.
     QHash<QString, QString> *m_section = nullptr;
     QString *m_continued = nullptr;
-    int m_keyIndent = 0;
+    int m_key_indent = 0;
 };

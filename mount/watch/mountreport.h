@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <optional>
 
-// What the mount reports, as the watch last heard it: only what the window shows.
+// What the mount reports, as the watch last heard it: what the window shows, and the slew rate
+// and tracking state the proxy takes its next rate or tracking step from.
 struct MountReport
 {
     enum class Link {

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QString>
 
-// Reads the device's messages, one at a time, into the report the window shows.
+// Reads the device's messages, one at a time, into the report the watch publishes.
 class MountState final
 {
 public:

@@ -27,7 +27,7 @@ bool is_poll(const QString &command)
 
 } // namespace
 
-FakeSerialMount::FakeSerialMount(QByteArray productName) : m_product(std::move(productName))
+FakeSerialMount::FakeSerialMount(QByteArray product_name) : m_product(std::move(product_name))
 {
     // Position, site, time and firmware as a plain mount in the northern sky reports them.
     m_answers = {
@@ -155,7 +155,7 @@ QStringList FakeSerialMount::commandsWithoutPolls() const
     return plain;
 }
 
-bool FakeSerialMount::waitForCommand(const QString &command, int timeoutMs) const
+bool FakeSerialMount::waitForCommand(const QString &command, int timeout_ms) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -163,6 +163,6 @@ bool FakeSerialMount::waitForCommand(const QString &command, int timeoutMs) cons
         if (commands().contains(command))
             return true;
         QThread::msleep(20);
-    } while (timer.elapsed() < timeoutMs);
+    } while (timer.elapsed() < timeout_ms);
     return false;
 }

@@ -14,9 +14,9 @@
 class FakeSerialMount final
 {
 public:
-    // productName answers ":GVP#", which some drivers use to tell mounts apart
+    // product_name answers ":GVP#", which some drivers use to tell mounts apart
     // (OnStep wants "On-Step").
-    explicit FakeSerialMount(QByteArray productName = "Autostar");
+    explicit FakeSerialMount(QByteArray product_name = "Autostar");
     ~FakeSerialMount();
     FakeSerialMount(const FakeSerialMount &) = delete;
     FakeSerialMount &operator=(const FakeSerialMount &) = delete;
@@ -32,7 +32,7 @@ public:
     // The same without the periodic position and status queries, so motion reads plainly.
     QStringList commandsWithoutPolls() const;
     // Polls (bounded) until command has been received; true when it was.
-    bool waitForCommand(const QString &command, int timeoutMs = 5000) const;
+    bool waitForCommand(const QString &command, int timeout_ms = 5000) const;
 
 private:
     void _serve(int stop_fd);

@@ -58,12 +58,12 @@ QMap<QString, QString> parse_vector(const QByteArray &answer)
 
 } // namespace
 
-IndiServerFixture::IndiServerFixture(QString deviceName) : m_device(std::move(deviceName)) {}
+IndiServerFixture::IndiServerFixture(QString device_name) : m_device(std::move(device_name)) {}
 
-IndiServerFixture::IndiServerFixture(QString deviceName, QString driver, QString serialPort,
-                                     QString readyProperty)
-    : m_device(std::move(deviceName)), m_driver(std::move(driver)),
-      m_serial_port(std::move(serialPort)), m_ready_property(std::move(readyProperty))
+IndiServerFixture::IndiServerFixture(QString device_name, QString driver, QString serial_port,
+                                     QString ready_property)
+    : m_device(std::move(device_name)), m_driver(std::move(driver)),
+      m_serial_port(std::move(serial_port)), m_ready_property(std::move(ready_property))
 {
 }
 
@@ -185,7 +185,7 @@ void IndiServerFixture::setProperty(const QString &assignment) const
 }
 
 bool IndiServerFixture::waitFor(const QString &property, const QString &element,
-                                const QString &value, int timeoutMs) const
+                                const QString &value, int timeout_ms) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -193,6 +193,6 @@ bool IndiServerFixture::waitFor(const QString &property, const QString &element,
         if (this->property(property).value(element) == value)
             return true;
         QThread::msleep(20);
-    } while (timer.elapsed() < timeoutMs);
+    } while (timer.elapsed() < timeout_ms);
     return false;
 }

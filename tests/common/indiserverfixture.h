@@ -12,11 +12,11 @@
 class IndiServerFixture final
 {
 public:
-    explicit IndiServerFixture(QString deviceName = QStringLiteral("Skywatcher Alt-Az"));
+    explicit IndiServerFixture(QString device_name = QStringLiteral("Skywatcher Alt-Az"));
     // A serial driver (e.g. "indi_lx200generic", whose device is "Standard LX200") whose mount
-    // answers on serialPort. readyProperty is defined once the driver is connected.
-    IndiServerFixture(QString deviceName, QString driver, QString serialPort,
-                      QString readyProperty = QStringLiteral("TELESCOPE_SLEW_RATE"));
+    // answers on serial_port. ready_property is defined once the driver is connected.
+    IndiServerFixture(QString device_name, QString driver, QString serial_port,
+                      QString ready_property = QStringLiteral("TELESCOPE_SLEW_RATE"));
     ~IndiServerFixture();
 
     // Empty on success, otherwise why the server could not be brought up. Started again after
@@ -38,7 +38,7 @@ public:
     void setProperty(const QString &assignment) const;
     // Polls (bounded) until ELEMENT of property has the value.
     bool waitFor(const QString &property, const QString &element, const QString &value,
-                 int timeoutMs = 5000) const;
+                 int timeout_ms = 5000) const;
 
 private:
     // The server's answer to a query for one property, up to the end of its definition.

@@ -12,19 +12,19 @@
 
 MessageSink::MessageSink()
 {
-    m_listenFd = bind_loopback(1024, m_port);
-    if (m_listenFd < 0 || ::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+    m_listen_fd = bind_loopback(1024, m_port);
+    if (m_listen_fd < 0 || ::pipe2(m_wake_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("MessageSink: cannot listen on 127.0.0.1");
     m_thread = std::thread([this] { serve(); });
 }
 
 MessageSink::~MessageSink()
 {
-    (void)!::write(m_wakePipe[1], "x", 1);
+    (void)!::write(m_wake_pipe[1], "x", 1);
     m_thread.join();
-    ::close(m_listenFd);
-    ::close(m_wakePipe[0]);
-    ::close(m_wakePipe[1]);
+    ::close(m_listen_fd);
+    ::close(m_wake_pipe[0]);
+    ::close(m_wake_pipe[1]);
 }
 
 // Connections are read one after another: each client sends one message and
@@ -32,10 +32,10 @@ MessageSink::~MessageSink()
 void MessageSink::serve()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_wake_pipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
             return;
-        const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
         QByteArray message;
@@ -50,10 +50,10 @@ void MessageSink::serve()
     }
 }
 
-QList<QByteArray> MessageSink::waitForMessages(int count, int timeoutMs)
+QList<QByteArray> MessageSink::waitForMessages(int count, int timeout_ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+    m_arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                        [&] { return m_messages.size() >= count; });
     return m_messages;
 }

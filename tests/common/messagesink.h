@@ -19,15 +19,15 @@ public:
 
     quint16 port() const { return m_port; }
     // Waits (bounded) until at least count messages arrived; returns all so far.
-    QList<QByteArray> waitForMessages(int count, int timeoutMs = 5000);
+    QList<QByteArray> waitForMessages(int count, int timeout_ms = 5000);
     // Everything received so far, removed from the sink.
     QList<QByteArray> takeMessages();
 
 private:
     void serve();
 
-    int m_listenFd = -1;
-    int m_wakePipe[2] = {-1, -1};
+    int m_listen_fd = -1;
+    int m_wake_pipe[2] = {-1, -1};
     quint16 m_port = 0;
     std::thread m_thread;
     std::mutex m_mutex;

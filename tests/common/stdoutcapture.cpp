@@ -7,7 +7,7 @@ StdoutCapture::StdoutCapture()
 {
     std::fflush(stdout);
     m_file.open();
-    m_savedFd = ::dup(STDOUT_FILENO);
+    m_saved_fd = ::dup(STDOUT_FILENO);
     ::dup2(int(m_file.handle()), STDOUT_FILENO);
 }
 
@@ -19,10 +19,10 @@ StdoutCapture::~StdoutCapture()
 void StdoutCapture::restore()
 {
     std::fflush(stdout);
-    if (m_savedFd >= 0) {
-        ::dup2(m_savedFd, STDOUT_FILENO);
-        ::close(m_savedFd);
-        m_savedFd = -1;
+    if (m_saved_fd >= 0) {
+        ::dup2(m_saved_fd, STDOUT_FILENO);
+        ::close(m_saved_fd);
+        m_saved_fd = -1;
     }
 }
 
@@ -31,8 +31,8 @@ QString StdoutCapture::take()
     std::fflush(stdout);
     QFile reader(m_file.fileName());
     reader.open(QIODevice::ReadOnly);
-    reader.seek(m_readPos);
+    reader.seek(m_read_pos);
     const QByteArray bytes = reader.readAll();
-    m_readPos += bytes.size();
+    m_read_pos += bytes.size();
     return QString::fromUtf8(bytes);
 }

@@ -20,6 +20,6 @@ private:
     void restore();
 
     QTemporaryFile m_file;
-    int m_savedFd = -1;
-    qint64 m_readPos = 0;
+    int m_saved_fd = -1;
+    qint64 m_read_pos = 0;
 };

@@ -69,12 +69,12 @@ void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
     QVERIFY(park.open(QIODevice::WriteOnly));
     QCOMPARE(park.write(PARKED), qint64(PARKED.size()));
     park.close();
-    const QByteArray ownHome = qgetenv("HOME");
+    const QByteArray own_home = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
 
     IndiServerFixture server;
     const QString failure = server.start();
-    qputenv("HOME", ownHome);
+    qputenv("HOME", own_home);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(server.property(QStringLiteral("TELESCOPE_PARK")).value(QStringLiteral("UNPARK")),
              QStringLiteral("On"));

@@ -49,12 +49,12 @@ public:
     OtherReader &operator=(const OtherReader &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // Everything readable within waitMs.
-    int drain(int waitMs)
+    // Everything readable within wait_ms.
+    int drain(int wait_ms)
     {
         int count = 0;
         pollfd p{m_fd, POLLIN, 0};
-        while (::poll(&p, 1, count == 0 ? waitMs : 0) > 0) {
+        while (::poll(&p, 1, count == 0 ? wait_ms : 0) > 0) {
             input_event ev;
             if (::read(m_fd, &ev, sizeof ev) != sizeof ev)
                 break;
@@ -126,7 +126,7 @@ private slots:
 
 private:
     // Starts the worker and waits until a left press has gone through it, so the grab is held.
-    void startHeldLeft(MouseCaptureThread &worker);
+    void start_held_left(MouseCaptureThread &worker);
     // Everything the server received, checked to be complete by a marker sent last.
     expected::Messages received(int count);
 
@@ -158,7 +158,7 @@ void CaptureDeviceTest::cleanup()
     m_mouse.reset();
 }
 
-void CaptureDeviceTest::startHeldLeft(MouseCaptureThread &worker)
+void CaptureDeviceTest::start_held_left(MouseCaptureThread &worker)
 {
     const int before = open_count(m_mouse->devnode());
     worker.start();
@@ -182,7 +182,7 @@ void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
     QVERIFY(other.isOpen());
     MouseCaptureThread worker(*m_proxy, m_mouse->devnode());
     SignalRecord record(worker);
-    startHeldLeft(worker);
+    start_held_left(worker);
     other.drain(0); // the press may have come before the grab
 
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
@@ -200,7 +200,7 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
 {
     MouseCaptureThread worker(*m_proxy, m_mouse->devnode());
     SignalRecord record(worker);
-    startHeldLeft(worker);
+    start_held_left(worker);
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     // Second click right after the release: held, it moves north.
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
@@ -263,7 +263,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
 
     MouseCaptureThread worker(*m_proxy, m_mouse->devnode());
     SignalRecord record(worker);
-    startHeldLeft(worker);
+    start_held_left(worker);
     if (released) {
         QCOMPARE(m_mouse->release(BTN_LEFT), 0);
         QCOMPARE(m_sink->waitForMessages(3, WAIT_MS).size(), 3);

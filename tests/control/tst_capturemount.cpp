@@ -47,7 +47,7 @@ private slots:
 
 private:
     // A fresh worker on a fresh device of this description.
-    void _restartOn(const VirtualDevice::Description &description)
+    void _restart_on(const VirtualDevice::Description &description)
     {
         m_worker->stop_thread();
         m_worker.reset();
@@ -56,14 +56,14 @@ private:
         m_worker->start();
         QVERIFY(wait_open_count(m_mouse->devnode(), 1));
     }
-    bool switchIs(const QString &property, const QString &element, const QString &value)
+    bool switch_is(const QString &property, const QString &element, const QString &value)
     {
         return m_server.waitFor(property, element, value, WAIT_MS);
     }
-    bool allMotionOff()
+    bool all_motion_off()
     {
-        return switchIs(WE, "MOTION_WEST", "Off") && switchIs(WE, "MOTION_EAST", "Off") &&
-               switchIs(NS, "MOTION_NORTH", "Off") && switchIs(NS, "MOTION_SOUTH", "Off");
+        return switch_is(WE, "MOTION_WEST", "Off") && switch_is(WE, "MOTION_EAST", "Off") &&
+               switch_is(NS, "MOTION_NORTH", "Off") && switch_is(NS, "MOTION_SOUTH", "Off");
     }
 
     IndiServerFixture m_server;
@@ -104,26 +104,26 @@ void CaptureMountTest::gesturesDriveTheSimulator()
 {
     SignalRecord record(*m_worker);
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "On"));
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(NS, "MOTION_NORTH", "On"));
-    QVERIFY(switchIs(WE, "MOTION_WEST", "Off"));
+    QVERIFY(switch_is(NS, "MOTION_NORTH", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "Off"));
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
 
     QCOMPARE(m_mouse->press(BTN_RIGHT), 0);
-    QVERIFY(switchIs(WE, "MOTION_EAST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_EAST", "On"));
     QCOMPARE(m_mouse->release(BTN_RIGHT), 0);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
 
     QCOMPARE(m_mouse->press(BTN_MIDDLE), 0);
     QCOMPARE(m_mouse->release(BTN_MIDDLE), 0);
-    QVERIFY(switchIs("TELESCOPE_TRACK_STATE", "TRACK_ON", "On"));
+    QVERIFY(switch_is("TELESCOPE_TRACK_STATE", "TRACK_ON", "On"));
 
     // The simulator starts at 3x (Find); one step up selects 4x.
     QCOMPARE(m_mouse->wheel(1), 0);
-    QVERIFY(switchIs("TELESCOPE_SLEW_RATE", "4x", "On"));
+    QVERIFY(switch_is("TELESCOPE_SLEW_RATE", "4x", "On"));
 
     QVERIFY(m_worker->stop_thread());
     QCOMPARE(record.entries(), (QStringList{"direction:NYUGAT / BALRA", "direction:ÁLL (Stop)",
@@ -137,20 +137,20 @@ void CaptureMountTest::gesturesDriveTheSimulator()
 // under another number, is. The worker knows no identity beforehand: it reads the one it grabbed.
 void CaptureMountTest::unplugWaitsForTheSameMouse()
 {
-    const VirtualDevice::Description chosen = VirtualDevice::mouseOn("usb-1/input0");
-    _restartOn(chosen);
+    const VirtualDevice::Description chosen = VirtualDevice::mouse_on("usb-1/input0");
+    _restart_on(chosen);
     SignalRecord record(*m_worker);
     const QString saved = m_mouse->devnode();
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "On"));
 
     m_mouse->destroy();
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
     QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(GONE), WAIT_MS);
     VirtualDevice keyboard, other;
     QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
     QCOMPARE(keyboard.devnode(), saved);
-    VirtualDevice::Description other_mouse = VirtualDevice::mouseOn("usb-1/input0");
+    VirtualDevice::Description other_mouse = VirtualDevice::mouse_on("usb-1/input0");
     other_mouse.product = 0xc52b;
     QCOMPARE(other.create(other_mouse), 0);
     QThread::msleep(SILENCE_MS); // time enough to take either, had it wanted to
@@ -161,9 +161,9 @@ void CaptureMountTest::unplugWaitsForTheSameMouse()
     QCOMPARE(m_mouse->create(chosen), 0);
     QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(STOP), WAIT_MS);
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "On"));
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
     QVERIFY(m_worker->stop_thread());
     // The kernel releases a held button on unplug, which the last read may or may not get.
     const QStringList back{"relocated:" + m_mouse->devnode(), STOP, WEST, STOP};
@@ -177,15 +177,15 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse_data()
 {
     QTest::addColumn<Descriptions>("present");
     // The held mouse is back before the worker has seen it go.
-    QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<bool>("at_once");
     // Plugged in one by one after the unplug, each given time to be taken (wrongly).
     QTest::addColumn<Descriptions>("later");
     QTest::addColumn<int>("taken");
 
     const VirtualDevice::Description keyboard = VirtualDevice::keyboard();
-    const VirtualDevice::Description held = VirtualDevice::mouseOn("usb-1/input0");
-    const VirtualDevice::Description port2 = VirtualDevice::mouseOn("usb-2/input0");
-    const VirtualDevice::Description port3 = VirtualDevice::mouseOn("usb-3/input0");
+    const VirtualDevice::Description held = VirtualDevice::mouse_on("usb-1/input0");
+    const VirtualDevice::Description port2 = VirtualDevice::mouse_on("usb-2/input0");
+    const VirtualDevice::Description port3 = VirtualDevice::mouse_on("usb-3/input0");
 
     QTest::newRow("one of its model stays, a keyboard takes its number, it is back on its port")
         << Descriptions{port2} << false << Descriptions{keyboard, held} << 1;
@@ -207,11 +207,11 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse_data()
 void CaptureMountTest::takesBackOnlyTheHeldMouse()
 {
     QFETCH(Descriptions, present);
-    QFETCH(bool, atOnce);
+    QFETCH(bool, at_once);
     QFETCH(Descriptions, later);
     QFETCH(int, taken);
 
-    _restartOn(VirtualDevice::mouseOn("usb-1/input0"));
+    _restart_on(VirtualDevice::mouse_on("usb-1/input0"));
     const QString saved = m_mouse->devnode();
     std::vector<std::unique_ptr<VirtualDevice>> others;
     for (const VirtualDevice::Description &description : present) {
@@ -220,14 +220,14 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse()
     }
     SignalRecord record(*m_worker);
     m_mouse->destroy();
-    if (!atOnce)
+    if (!at_once)
         QTRY_VERIFY_WITH_TIMEOUT(record.entries().endsWith(GONE), WAIT_MS);
 
     std::unique_ptr<VirtualDevice> back;
     for (int i = 0; i < later.size(); ++i) {
         auto device = std::make_unique<VirtualDevice>();
         QCOMPARE(device->create(later[i]), 0);
-        if (i == 0 && !atOnce)
+        if (i == 0 && !at_once)
             QCOMPARE(device->devnode(), saved);
         if (i == taken) {
             back = std::move(device);
@@ -244,9 +244,9 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse()
     for (const auto &other : others)
         QVERIFY2(!other->grabbed(), qPrintable(other->devnode() + " was taken"));
     QCOMPARE(back->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "On"));
     QCOMPARE(back->release(BTN_LEFT), 0);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
     QVERIFY(m_worker->stop_thread());
     const QStringList relocated =
         back->devnode() == saved ? QStringList() : QStringList{"relocated:" + back->devnode()};
@@ -276,11 +276,11 @@ void CaptureMountTest::quickReplugsLeakNothing()
         WAIT_MS));
     QCOMPARE(input_descriptors(), 1);
     QCOMPARE(open_descriptors(), descriptors);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QVERIFY(switchIs(WE, "MOTION_WEST", "On"));
+    QVERIFY(switch_is(WE, "MOTION_WEST", "On"));
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-    QVERIFY(allMotionOff());
+    QVERIFY(all_motion_off());
     QVERIFY(m_worker->stop_thread());
     QVERIFY(!record.entries().join(" | ").contains("error:"));
 }

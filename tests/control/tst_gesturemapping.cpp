@@ -60,7 +60,7 @@ private slots:
 
 private:
     // Drives a fresh worker on proxy through events; checks the row's messages and signals.
-    void _checkMapping(MessageSink &sink, UlvasMountProxy &proxy, const Sequence &events);
+    void _check_mapping(MessageSink &sink, UlvasMountProxy &proxy, const Sequence &events);
 };
 
 void GestureMappingTest::mapsEvents_data()
@@ -151,7 +151,7 @@ void GestureMappingTest::mapsEvents()
         proxy.slew_rates = expected::RATE_LABELS;
         proxy.current_rate_idx = rate_index;
     }
-    _checkMapping(sink, proxy, events);
+    _check_mapping(sink, proxy, events);
 }
 
 void GestureMappingTest::followsTheMountsReports_data()
@@ -203,11 +203,11 @@ void GestureMappingTest::followsTheMountsReports()
         proxy.reported.report_rate(reported_rate);
     if (reported_tracking >= 0)
         proxy.reported.report_tracking(reported_tracking == 1);
-    _checkMapping(sink, proxy, events);
+    _check_mapping(sink, proxy, events);
 }
 
-void GestureMappingTest::_checkMapping(MessageSink &sink, UlvasMountProxy &proxy,
-                                       const Sequence &events)
+void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &proxy,
+                                        const Sequence &events)
 {
     QFETCH(expected::Messages, messages);
     QFETCH(QStringList, directions);

@@ -41,9 +41,9 @@ int input_descriptors()
         [](const QString &target) { return target.startsWith(QLatin1String("/dev/input/")); });
 }
 
-bool wait_open_count(const QString &node, int count, int timeoutMs)
+bool wait_open_count(const QString &node, int count, int timeout_ms)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(timeout_ms);
     while (open_count(node) < count) {
         if (deadline.hasExpired())
             return false;

@@ -7,7 +7,7 @@
 int open_count(const QString &node);
 
 // Polls (bounded) until at least count descriptors of this process refer to node.
-bool wait_open_count(const QString &node, int count, int timeoutMs = 5000);
+bool wait_open_count(const QString &node, int count, int timeout_ms = 5000);
 
 // Descriptors of this process: all of them, and those that refer to an input device node (one
 // whose node has gone included).

@@ -35,7 +35,7 @@ private slots:
 
 private:
     // Starts the worker and waits until it watches all of nodes.
-    void startWatching(MouseDetectThread &worker, const QStringList &nodes);
+    void start_watching(MouseDetectThread &worker, const QStringList &nodes);
 };
 
 void DetectDeviceTest::initTestCase()
@@ -43,7 +43,7 @@ void DetectDeviceTest::initTestCase()
     QVERIFY(EvdevLibrary::load());
 }
 
-void DetectDeviceTest::startWatching(MouseDetectThread &worker, const QStringList &nodes)
+void DetectDeviceTest::start_watching(MouseDetectThread &worker, const QStringList &nodes)
 {
     worker.start();
     for (const QString &node : nodes)
@@ -60,7 +60,7 @@ void DetectDeviceTest::anyPressOnSecondMouseReportsIt()
 
     MouseDetectThread worker(10);
     SignalRecord record(worker);
-    startWatching(worker, {first.devnode(), second.devnode()});
+    start_watching(worker, {first.devnode(), second.devnode()});
     QCOMPARE(open_count(keyboard.devnode()), 0);
 
     // None of these is a press on a mouse; had one counted, the first mouse would be reported.
@@ -85,7 +85,7 @@ void DetectDeviceTest::touchpadAndKeyboardAreNoAnswer()
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
     MouseDetectThread worker(10);
     SignalRecord record(worker);
-    startWatching(worker, {mouse.devnode()});
+    start_watching(worker, {mouse.devnode()});
     QCOMPARE(open_count(touchpad.devnode()), 0);
 
     // Clicked first; had either counted, it would be the answer.
@@ -122,7 +122,7 @@ void DetectDeviceTest::noPressTimesOut()
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
     MouseDetectThread worker(1);
     SignalRecord record(worker);
-    startWatching(worker, {mouse.devnode()});
+    start_watching(worker, {mouse.devnode()});
     QCOMPARE(mouse.wheel(-1), 0);
     QVERIFY(worker.wait(WAIT_MS));
     QCOMPARE(record.entries(), QStringList{"timed_out"});
@@ -134,7 +134,7 @@ void DetectDeviceTest::interruptionEndsQuietly()
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
     MouseDetectThread worker(15);
     SignalRecord record(worker);
-    startWatching(worker, {mouse.devnode()});
+    start_watching(worker, {mouse.devnode()});
     worker.requestInterruption();
     QVERIFY2(worker.wait(1000), "still running 1 s after the interruption request");
     QCOMPARE(record.entries(), QStringList{});
@@ -147,7 +147,7 @@ void DetectDeviceTest::unplugWhileWaitingIsReported()
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
     MouseDetectThread worker(15);
     SignalRecord record(worker);
-    startWatching(worker, {mouse.devnode()});
+    start_watching(worker, {mouse.devnode()});
     mouse.destroy();
     QVERIFY(worker.wait(WAIT_MS));
     QCOMPARE(record.entries(), QStringList{"error:Eszközfelismerési hiba: " +

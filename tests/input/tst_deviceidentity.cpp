@@ -1,5 +1,5 @@
-#include "settings/config.h"
 #include "input/deviceidentity.h"
+#include "settings/config.h"
 
 #include <QtTest>
 #include <memory>
@@ -37,19 +37,19 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    QString m_previous_dir;
 };
 
 void DeviceIdentityTest::init()
 {
-    m_previousDir = QDir::currentPath();
+    m_previous_dir = QDir::currentPath();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void DeviceIdentityTest::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
+    QDir::setCurrent(m_previous_dir);
     m_dir.reset();
 }
 

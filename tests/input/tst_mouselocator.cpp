@@ -1,11 +1,11 @@
+#include "control/mousecapturethread.h"
+#include "expectedmessages.h"
 #include "input/deviceidentity.h"
 #include "input/evdevlibrary.h"
-#include "expectedmessages.h"
-#include "messagesink.h"
-#include "control/mousecapturethread.h"
 #include "input/mouselocator.h"
-#include "uinputtestmain.h"
+#include "messagesink.h"
 #include "mount/ulvasmountproxy.h"
+#include "uinputtestmain.h"
 #include "virtualdevice.h"
 
 #include <QSignalSpy>
@@ -38,7 +38,7 @@ using Descriptions = QVector<VirtualDevice::Description>;
 
 VirtualDevice::Description other_mouse()
 {
-    VirtualDevice::Description mouse = VirtualDevice::mouseOn("usb-1/input0");
+    VirtualDevice::Description mouse = VirtualDevice::mouse_on("usb-1/input0");
     mouse.name = QStringLiteral("Mirvalo other mouse");
     mouse.product = 0xc52b;
     return mouse;
@@ -59,11 +59,11 @@ public:
     HeldReader &operator=(const HeldReader &) = delete;
 
     bool held() const { return m_held; }
-    // Whether an event with this code arrives within waitMs.
-    bool receives(unsigned int code, int waitMs)
+    // Whether an event with this code arrives within wait_ms.
+    bool receives(unsigned int code, int wait_ms)
     {
         pollfd p{m_fd, POLLIN, 0};
-        while (::poll(&p, 1, waitMs) > 0) {
+        while (::poll(&p, 1, wait_ms) > 0) {
             input_event ev;
             if (::read(m_fd, &ev, sizeof ev) != sizeof ev)
                 return false;
@@ -110,16 +110,16 @@ void MouseLocatorTest::initTestCase()
 void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
 {
     QTest::addColumn<VirtualDevice::Description>("chosen");
-    QTest::addColumn<bool>("identityKnown");
+    QTest::addColumn<bool>("identity_known");
     // Made in this order after the chosen mouse is gone; the first takes its number.
     QTest::addColumn<Descriptions>("later");
     // The first of them goes again, so the old number is free.
-    QTest::addColumn<bool>("freeOldNumber");
+    QTest::addColumn<bool>("free_old_number");
     // Which of them the capture must drive; -1: none, it ends with the message.
     QTest::addColumn<int>("grabbed");
     QTest::addColumn<QString>("message");
 
-    const VirtualDevice::Description usb1 = VirtualDevice::mouseOn("usb-1/input0");
+    const VirtualDevice::Description usb1 = VirtualDevice::mouse_on("usb-1/input0");
     const VirtualDevice::Description keyboard = VirtualDevice::keyboard();
     const VirtualDevice::Description touchpad = VirtualDevice::touchpad();
 
@@ -130,10 +130,10 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
     QTest::newRow("another mouse took its number, the mouse came back under another")
         << usb1 << true << Descriptions{other_mouse(), usb1} << false << 1 << QString();
     QTest::newRow("back on its own port beside one of its model")
-        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouseOn("usb-2/input0"), usb1}
+        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouse_on("usb-2/input0"), usb1}
         << false << 2 << QString();
     QTest::newRow("the only one of its model, on another port")
-        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouseOn("usb-3/input0")} << false
+        << usb1 << true << Descriptions{keyboard, VirtualDevice::mouse_on("usb-3/input0")} << false
         << 1 << QString();
 
     QTest::newRow("gone, a keyboard has its number")
@@ -146,8 +146,8 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
         << usb1 << true << Descriptions{other_mouse()} << false << -1 << OTHER_MOUSE;
     QTest::newRow("two of its model, both on other ports")
         << usb1 << true
-        << Descriptions{keyboard, VirtualDevice::mouseOn("usb-2/input0"),
-                        VirtualDevice::mouseOn("usb-3/input0")}
+        << Descriptions{keyboard, VirtualDevice::mouse_on("usb-2/input0"),
+                        VirtualDevice::mouse_on("usb-3/input0")}
         << false << -1 << NOT_A_MOUSE;
 
     // Settings from before the identity was kept: only the saved node counts.
@@ -162,9 +162,9 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
 void MouseLocatorTest::grabsOnlyTheChosenMouse()
 {
     QFETCH(VirtualDevice::Description, chosen);
-    QFETCH(bool, identityKnown);
+    QFETCH(bool, identity_known);
     QFETCH(Descriptions, later);
-    QFETCH(bool, freeOldNumber);
+    QFETCH(bool, free_old_number);
     QFETCH(int, grabbed);
     QFETCH(QString, message);
 
@@ -182,7 +182,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse()
         QCOMPARE(devices.back()->create(description), 0);
     }
     QCOMPARE(devices.front()->devnode(), saved);
-    if (freeOldNumber)
+    if (free_old_number)
         devices.front()->destroy();
 
     // Every device but the one to drive is held by another reader, so a grab on it would fail.
@@ -197,7 +197,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse()
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
     MouseCaptureThread worker(proxy, saved,
-                              identityKnown ? identity : std::optional<DeviceIdentity>());
+                              identity_known ? identity : std::optional<DeviceIdentity>());
     QSignalSpy errors(&worker, &MouseCaptureThread::error_signal);
     QSignalSpy relocated(&worker, &MouseCaptureThread::device_relocated);
     worker.start();

@@ -14,12 +14,12 @@ ReportRecorder::ReportRecorder(MountWatch &watch)
     });
 }
 
-bool ReportRecorder::waitFor(const std::function<bool(const MountReport &)> &fits, int timeoutMs)
+bool ReportRecorder::wait_for(const std::function<bool(const MountReport &)> &fits, int timeout_ms)
 {
     QElapsedTimer timer;
     timer.start();
     while (!fits(m_last)) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > timeout_ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);

@@ -17,7 +17,7 @@ public:
 
     const MountReport &last() const { return m_last; }
     int count() const { return m_count; }
-    bool waitFor(const std::function<bool(const MountReport &)> &fits, int timeoutMs = 10000);
+    bool wait_for(const std::function<bool(const MountReport &)> &fits, int timeout_ms = 10000);
 
 private:
     MountReport m_last;

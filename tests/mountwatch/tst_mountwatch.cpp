@@ -48,7 +48,7 @@ void TestMountWatch::init()
                                            m_server.deviceName());
     m_reports = std::make_unique<ReportRecorder>(*m_watch);
     m_watch->start();
-    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }));
+    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
 }
 
 void TestMountWatch::cleanup()
@@ -109,18 +109,18 @@ void TestMountWatch::seesChangesByAnotherClient()
     QFETCH(Check, check);
     for (const QString &assignment : qAsConst(assignments))
         m_server.setProperty(assignment);
-    QVERIFY(m_reports->waitFor(check, 30000));
+    QVERIFY(m_reports->wait_for(check, 30000));
 }
 
 void TestMountWatch::seesTheDriverDisconnected()
 {
     m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
-    const bool seen = m_reports->waitFor([](const MountReport &r) {
+    const bool seen = m_reports->wait_for([](const MountReport &r) {
         return r.device_known && r.driver_connected == false && !r.has_motion();
     });
     m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
     QVERIFY(seen);
-    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }));
+    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
 }
 
 void TestMountWatch::tellsDeviceNotOnServer()
@@ -128,7 +128,7 @@ void TestMountWatch::tellsDeviceNotOnServer()
     MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.waitFor([](const MountReport &r) {
+    QVERIFY(reports.wait_for([](const MountReport &r) {
         return r.link == MountReport::Link::Connected && r.settled && !r.device_known;
     }));
 }
@@ -136,12 +136,12 @@ void TestMountWatch::tellsDeviceNotOnServer()
 void TestMountWatch::reconnectsWhenServerReturns()
 {
     m_server.stop();
-    QVERIFY(m_reports->waitFor([](const MountReport &r) {
+    QVERIFY(m_reports->wait_for([](const MountReport &r) {
         return r.link == MountReport::Link::Lost && r.retry_seconds >= 1 && !r.device_known;
     }));
     const QString error = m_server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A stopped server process still has its kernel acknowledge every segment: TCP alone never
@@ -149,7 +149,7 @@ void TestMountWatch::reconnectsWhenServerReturns()
 void TestMountWatch::givesUpOnAServerThatStopsAnswering()
 {
     m_server.pause();
-    const bool lost = m_reports->waitFor(
+    const bool lost = m_reports->wait_for(
         [](const MountReport &r) {
             return r.link == MountReport::Link::Lost && !r.link_error.isEmpty() &&
                    !r.holds_definitions() && !r.device_known;
@@ -157,7 +157,7 @@ void TestMountWatch::givesUpOnAServerThatStopsAnswering()
         30000);
     m_server.resume();
     QVERIFY(lost);
-    QVERIFY(m_reports->waitFor([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A server without the device sends nothing about it; being asked, it still answers, so the
@@ -171,8 +171,8 @@ void TestMountWatch::keepsAQuietLinkToAServerThatAnswers()
             [&](const MountReport &r) { losses += r.link == MountReport::Link::Lost; });
     watch.start();
     const int quiet_ms = MountWatch::PROBE_AFTER_MS + MountWatch::ANSWER_LIMIT_MS + 5000;
-    QVERIFY(!reports.waitFor([](const MountReport &r) { return r.link == MountReport::Link::Lost; },
-                             quiet_ms));
+    QVERIFY(!reports.wait_for(
+        [](const MountReport &r) { return r.link == MountReport::Link::Lost; }, quiet_ms));
     QCOMPARE(losses, 0);
     QVERIFY(reports.last().settled && !reports.last().device_known);
     QVERIFY(reports.last().server_heard);
@@ -194,7 +194,7 @@ void TestMountWatch::watchesOverIpv6()
     MountWatch watch(host, relay.port(), m_server.deviceName());
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY2(reports.waitFor([](const MountReport &r) { return r.holds_definitions(); }),
+    QVERIFY2(reports.wait_for([](const MountReport &r) { return r.holds_definitions(); }),
              qPrintable(reports.last().link_error));
 }
 

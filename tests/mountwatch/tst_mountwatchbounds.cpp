@@ -85,10 +85,10 @@ void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
     MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.waitFor([&](const MountReport &) { return server.bytesFlooded() > 4 << 20; }));
+    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytesFlooded() > 4 << 20; }));
     const long before = resident_kib();
-    QVERIFY(reports.waitFor([&](const MountReport &) { return server.bytesFlooded() > 64 << 20; },
-                            60000));
+    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytesFlooded() > 64 << 20; },
+                             60000));
     QVERIFY2(resident_kib() - before < 16 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB").arg(resident_kib() - before)));
     QCOMPARE(reports.last().link, MountReport::Link::Connected);
@@ -103,7 +103,7 @@ void TestMountWatchBounds::hugeMessageDropsConnection()
     MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.waitFor([](const MountReport &r) {
+    QVERIFY(reports.wait_for([](const MountReport &r) {
         return r.link == MountReport::Link::Lost && r.link_error.contains(QLatin1String("longer"));
     }));
     QVERIFY(server.bytesFlooded() < 8 << 20);
@@ -148,7 +148,7 @@ void TestMountWatchBounds::backsOffFromAServerThatAcceptsAndCloses()
             pauses << r.retry_seconds;
     });
     watch.start();
-    QVERIFY(reports.waitFor([&](const MountReport &) { return pauses.size() >= 3; }, 20000));
+    QVERIFY(reports.wait_for([&](const MountReport &) { return pauses.size() >= 3; }, 20000));
     QCOMPARE(pauses.mid(0, 3), (QList<int>{1, 2, 4}));
 }
 
@@ -159,9 +159,9 @@ void TestMountWatchBounds::dropsAServerThatNeverSpeaks()
     MountWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.waitFor(
+    QVERIFY(reports.wait_for(
         [](const MountReport &r) { return r.link == MountReport::Link::Connected; }));
-    QVERIFY(reports.waitFor(
+    QVERIFY(reports.wait_for(
         [](const MountReport &r) {
             return r.link == MountReport::Link::Lost && !r.link_error.isEmpty();
         },

@@ -1,8 +1,8 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
+#include "mount/ulvasmountproxy.h"
 #include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
-#include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
 #include <memory>
@@ -48,17 +48,17 @@ void TestWatchSerialDriver::watchesDriver()
     MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), device);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.waitFor([](const MountReport &r) { return r.holds_definitions(); }, 20000));
+    QVERIFY(reports.wait_for([](const MountReport &r) { return r.holds_definitions(); }, 20000));
     QCOMPARE(reports.last().tracking.has_value(), tracking);
     QVERIFY(reports.last().has_motion());
 
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), device);
     proxy.move_west();
-    QVERIFY(reports.waitFor([](const MountReport &r) {
+    QVERIFY(reports.wait_for([](const MountReport &r) {
         return r.west_east && r.west_east->moving() && r.west_east->on == "MOTION_WEST";
     }));
     proxy.stop();
-    QVERIFY(reports.waitFor([](const MountReport &r) { return !r.moving(); }));
+    QVERIFY(reports.wait_for([](const MountReport &r) { return !r.moving(); }));
 }
 
 QTEST_GUILESS_MAIN(TestWatchSerialDriver)

@@ -18,7 +18,7 @@
 namespace {
 
 // Generous: uinput delivers to readers within the write call.
-constexpr int EventWaitMs = 2000;
+constexpr int EVENT_WAIT_MS = 2000;
 // For events that must not come; anything sent has long arrived by then.
 constexpr int SilenceWaitMs = 200;
 
@@ -44,14 +44,14 @@ public:
     libevdev *dev() const { return m_dev; }
 
     // The next frame as "EV_KEY BTN_LEFT 1" (events joined by ", "), "nothing"
-    // when none comes within waitMs, or the read error's description.
-    QString frame(int waitMs = EventWaitMs)
+    // when none comes within wait_ms, or the read error's description.
+    QString frame(int wait_ms = EVENT_WAIT_MS)
     {
         QStringList events;
         input_event ev{};
         for (;;) {
             int rc = libevdev_next_event(m_dev, LIBEVDEV_READ_FLAG_NORMAL, &ev);
-            if (rc == -EAGAIN && wait(waitMs))
+            if (rc == -EAGAIN && wait(wait_ms))
                 rc = libevdev_next_event(m_dev, LIBEVDEV_READ_FLAG_NORMAL, &ev);
             if (rc == -EAGAIN)
                 return events.isEmpty() ? QStringLiteral("nothing") : events.join(", ");
@@ -100,7 +100,7 @@ private slots:
 void TestUinputRig::testDeviceAppearsWithItsCapabilities_data()
 {
     QTest::addColumn<VirtualDevice::Description>("description");
-    QTest::addColumn<bool>("hasLeftButton");
+    QTest::addColumn<bool>("has_left_button");
     QTest::newRow("mouse reports the left button") << VirtualDevice::mouse() << true;
     QTest::newRow("touchpad reports the left button") << VirtualDevice::touchpad() << true;
     QTest::newRow("keyboard has no left button") << VirtualDevice::keyboard() << false;
@@ -109,7 +109,7 @@ void TestUinputRig::testDeviceAppearsWithItsCapabilities_data()
 void TestUinputRig::testDeviceAppearsWithItsCapabilities()
 {
     QFETCH(VirtualDevice::Description, description);
-    QFETCH(bool, hasLeftButton);
+    QFETCH(bool, has_left_button);
 
     VirtualDevice device;
     QCOMPARE(device.create(description), 0);
@@ -123,7 +123,7 @@ void TestUinputRig::testDeviceAppearsWithItsCapabilities()
     QCOMPARE(QString::fromUtf8(libevdev_get_name(reader.dev())), description.name);
     for (const VirtualDevice::Capability &cap : description.capabilities)
         QVERIFY(libevdev_has_event_code(reader.dev(), cap.type, cap.code));
-    QCOMPARE(bool(libevdev_has_event_code(reader.dev(), EV_KEY, BTN_LEFT)), hasLeftButton);
+    QCOMPARE(bool(libevdev_has_event_code(reader.dev(), EV_KEY, BTN_LEFT)), has_left_button);
 }
 
 void TestUinputRig::testEventsAreReadBack_data()

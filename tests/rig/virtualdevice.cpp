@@ -37,7 +37,7 @@ VirtualDevice::Description VirtualDevice::mouse()
              {EV_REL, REL_WHEEL}}};
 }
 
-VirtualDevice::Description VirtualDevice::mouseOn(const QByteArray &phys)
+VirtualDevice::Description VirtualDevice::mouse_on(const QByteArray &phys)
 {
     Description description = mouse();
     description.vendor = 0x046d;
@@ -94,15 +94,15 @@ int VirtualDevice::create(const Description &description)
         return libevdev_uinput_create_from_device(dev.get(), LIBEVDEV_UINPUT_OPEN_MANAGED,
                                                   &m_uinput);
     // libevdev leaves phys out; uinput takes it only before the device is created.
-    m_uinputFd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
-    if (m_uinputFd < 0)
+    m_uinput_fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    if (m_uinput_fd < 0)
         return -errno;
-    if (ioctl(m_uinputFd, UI_SET_PHYS, description.phys.constData()) < 0) {
+    if (ioctl(m_uinput_fd, UI_SET_PHYS, description.phys.constData()) < 0) {
         const int error = -errno;
         destroy();
         return error;
     }
-    const int rc = libevdev_uinput_create_from_device(dev.get(), m_uinputFd, &m_uinput);
+    const int rc = libevdev_uinput_create_from_device(dev.get(), m_uinput_fd, &m_uinput);
     if (rc < 0)
         destroy();
     return rc;
@@ -165,7 +165,7 @@ void VirtualDevice::destroy()
     if (m_uinput)
         libevdev_uinput_destroy(m_uinput);
     m_uinput = nullptr;
-    if (m_uinputFd >= 0)
-        close(m_uinputFd);
-    m_uinputFd = -1;
+    if (m_uinput_fd >= 0)
+        close(m_uinput_fd);
+    m_uinput_fd = -1;
 }

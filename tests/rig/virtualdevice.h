@@ -30,7 +30,7 @@ public:
     // BTN_LEFT/RIGHT/MIDDLE, REL_X/Y and REL_WHEEL.
     static Description mouse();
     // The same with a vendor and product id, plugged into phys: one that can be told apart.
-    static Description mouseOn(const QByteArray &phys);
+    static Description mouse_on(const QByteArray &phys);
     // BTN_LEFT, BTN_TOUCH and ABS_X/Y: looks like a mouse by its left button.
     static Description touchpad();
     // A few keys and no BTN_LEFT.
@@ -66,5 +66,5 @@ private:
     int frame(unsigned int type, unsigned int code, int value);
 
     libevdev_uinput *m_uinput = nullptr;
-    int m_uinputFd = -1; // ours, when the device has a phys to set before it is created
+    int m_uinput_fd = -1; // ours, when the device has a phys to set before it is created
 };

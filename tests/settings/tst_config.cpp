@@ -51,34 +51,34 @@ private slots:
     void fullDiskKeepsOldFile();
 
 private:
-    void writeFile(const QByteArray &bytes);
-    QByteArray readFile();
+    void write_file(const QByteArray &bytes);
+    QByteArray read_file();
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    QString m_previous_dir;
 };
 
 void TestConfig::init()
 {
-    m_previousDir = QDir::currentPath();
+    m_previous_dir = QDir::currentPath();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void TestConfig::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
+    QDir::setCurrent(m_previous_dir);
     m_dir.reset();
 }
 
-void TestConfig::writeFile(const QByteArray &bytes)
+void TestConfig::write_file(const QByteArray &bytes)
 {
     QFile file(CONFIG_FILE);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QByteArray TestConfig::readFile()
+QByteArray TestConfig::read_file()
 {
     QFile file(CONFIG_FILE);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -161,10 +161,10 @@ void TestConfig::loadsFile_data()
                                  << "";
     // Larger files are no settings file of ours.
     const QByteArray head = "[Settings]\ndevice_name = EQ6\n#";
-    const QByteArray atLimit = head + QByteArray(IniFile::MAX_FILE_BYTES - head.size(), 'x');
-    QTest::newRow("file at the size limit is read") << atLimit << "EQ6"
+    const QByteArray at_limit = head + QByteArray(IniFile::MAX_FILE_BYTES - head.size(), 'x');
+    QTest::newRow("file at the size limit is read") << at_limit << "EQ6"
                                                     << "";
-    QTest::newRow("file past the size limit gives defaults") << atLimit + "\n" << def << "";
+    QTest::newRow("file past the size limit gives defaults") << at_limit + "\n" << def << "";
 }
 
 void TestConfig::loadsFile()
@@ -172,7 +172,7 @@ void TestConfig::loadsFile()
     QFETCH(QByteArray, file);
     QFETCH(QString, device);
     QFETCH(QString, mouse);
-    writeFile(file);
+    write_file(file);
     const StoredSettings settings = load_config();
     QCOMPARE(settings.device_name, device);
     QCOMPARE(settings.external_mouse_path, mouse);
@@ -189,7 +189,7 @@ void TestConfig::longKeyWithManyContinuationLinesLoads()
     const int lines = (size - bytes.size()) / 4;
     for (int i = 0; i < lines; ++i)
         bytes += "  c\n";
-    writeFile(bytes);
+    write_file(bytes);
 
     const std::optional<StoredSettings> settings = load_within(60000);
     QVERIFY2(settings, "load_config() still busy after a minute");
@@ -242,7 +242,7 @@ void TestConfig::writesExactForm()
     QFETCH(QString, mouse);
     QFETCH(QByteArray, bytes);
     QVERIFY(save_config(device, mouse));
-    QCOMPARE(readFile(), bytes);
+    QCOMPARE(read_file(), bytes);
 }
 
 void TestConfig::roundTrips_data()
@@ -275,11 +275,11 @@ void TestConfig::roundTrips()
 
 void TestConfig::replacesOldContentWhole()
 {
-    writeFile("[Settings]\ndevice_name = old\n[Extra]\nkey = value\n"
-              "# a long tail that must not survive ........................................\n");
+    write_file("[Settings]\ndevice_name = old\n[Extra]\nkey = value\n"
+               "# a long tail that must not survive ........................................\n");
     QVERIFY(save_config(QStringLiteral("new"), QStringLiteral("/dev/input/event1")));
-    QCOMPARE(readFile(), QByteArray("[Settings]\ndevice_name = new\n"
-                                    "external_mouse_path = /dev/input/event1\n\n"));
+    QCOMPARE(read_file(), QByteArray("[Settings]\ndevice_name = new\n"
+                                     "external_mouse_path = /dev/input/event1\n\n"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
 }
 
@@ -301,7 +301,7 @@ public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         m_ok = ::getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_previous;
         limit.rlim_cur = bytes;
         m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
@@ -309,7 +309,7 @@ public:
     ~FileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_oldHandler);
+        std::signal(SIGXFSZ, m_old_handler);
     }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
@@ -317,7 +317,7 @@ public:
 
 private:
     rlimit m_previous{};
-    void (*m_oldHandler)(int) = SIG_DFL;
+    void (*m_old_handler)(int) = SIG_DFL;
     bool m_ok = false;
 };
 
@@ -328,7 +328,7 @@ void TestConfig::fullDiskKeepsOldFile()
 {
     const QByteArray old =
         "[Settings]\ndevice_name = old\nexternal_mouse_path = /dev/input/event1\n\n";
-    writeFile(old);
+    write_file(old);
     bool saved = true;
     {
         const FileSizeLimit limit(16);
@@ -336,7 +336,7 @@ void TestConfig::fullDiskKeepsOldFile()
         saved = save_config(QStringLiteral("new"), QStringLiteral("/dev/input/event2"));
     }
     QVERIFY(!saved);
-    QCOMPARE(readFile(), old);
+    QCOMPARE(read_file(), old);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
 }
 
