@@ -25,7 +25,7 @@ QString evdev_missing_notice()
                                        "A '%1' csomag nem található!\n\nTelepítsd a következő "
                                        "parancssori paranccsal:\nsudo apt install %1\nvagy:\n"
                                        "sudo dnf install libevdev")
-        .arg(EvdevLibrary::packageName());
+        .arg(EvdevLibrary::package_name());
 }
 
 QString mouse_access_notice(const QString &reason, const QString &command_line)

@@ -84,7 +84,7 @@ bool EvdevLibrary::loaded()
     return functions.complete();
 }
 
-QString EvdevLibrary::packageName()
+QString EvdevLibrary::package_name()
 {
     return QStringLiteral("libevdev2");
 }

@@ -17,7 +17,7 @@ public:
     static bool load(const QString &library_name = QStringLiteral("libevdev.so.2"));
     static bool loaded();
     // The Debian package that ships the library.
-    static QString packageName();
+    static QString package_name();
 
     static int new_from_fd(int fd, libevdev **dev);
     static void free(libevdev *dev);
