@@ -1,7 +1,7 @@
 // Any arguments (the input split at NUL bytes): the parse fails exactly when
 // it says why, gives the same answer again, and a settings folder it accepts
 // is absolute.
-#include "app/commandline.h"
+#include "app/entry/commandline.h"
 #include "fuzzcheck.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The real program as the field-safety tests start it: once its window shows, the port field
 // points at MIRVALO_TEST_PORT and the start button is clicked, as a user would.
-#include "app/runmirvalo.h"
+#include "app/entry/runmirvalo.h"
 #include "app/ulvasproxygui.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "control/mountmonitor.h"
-#include "app/uitranslation.h"
+#include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 

@@ -1,6 +1,6 @@
 // The program's own options: where config.ini is read and saved, the answers to --help and
 // --version (also without a display), and what a bad option does.
-#include "app/commandline.h"
+#include "app/entry/commandline.h"
 #include "settings/config.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"

@@ -1,5 +1,5 @@
 // Which language the window speaks: Hungarian by default, English for a user who prefers it.
-#include "app/uitranslation.h"
+#include "app/entry/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "modalanswerer.h"
 #include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
-#include "app/uitranslation.h"
+#include "app/entry/uitranslation.h"
 #include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
 #include "windowtest.h"

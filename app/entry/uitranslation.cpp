@@ -1,4 +1,4 @@
-#include "app/uitranslation.h"
+#include "app/entry/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,10 +1,10 @@
-#include "app/runmirvalo.h"
+#include "app/entry/runmirvalo.h"
 
-#include "app/commandline.h"
+#include "app/entry/commandline.h"
 #include "mount/stop/crashstop.h"
 #include "input/evdevlibrary.h"
 #include "mount/stop/terminationsignals.h"
-#include "app/uitranslation.h"
+#include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/runmirvalo.h"
+#include "app/entry/runmirvalo.h"
 
 int main(int argc, char *argv[])
 {

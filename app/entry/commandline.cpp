@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "app/entry/commandline.h"
 
 #include "settings/config.h"
 
