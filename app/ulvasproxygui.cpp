@@ -58,6 +58,7 @@ UlvasProxyGUI::~UlvasProxyGUI()
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
         field->disconnect(this);
     delete m_control;
+    m_control = nullptr;
     proxy = nullptr;
     for (QThread *worker : findChildren<QThread *>()) {
         worker->requestInterruption();
