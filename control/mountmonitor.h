@@ -39,7 +39,7 @@ public:
     // refusal this long before the note may still be its answer.
     static constexpr int EARLY_ANSWER_MS = 1000;
 
-    // A command of ours as the window learns of it.
+    // A command of ours, as the capture worker tells of it.
     struct Command
     {
         QString host;
