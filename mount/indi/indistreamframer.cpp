@@ -1,5 +1,7 @@
 #include "mount/indi/indistreamframer.h"
 
+#include "mount/indi/answertext.h"
+
 #include <QXmlStreamReader>
 #include <cstring>
 #include <utility>
@@ -33,17 +35,25 @@ bool is_space(char byte)
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
-bool well_formed(const QString &text)
+// Empty when the text is well-formed XML; else where and why it is not.
+QString xml_error(const QString &text)
 {
     QXmlStreamReader xml(text);
     while (!xml.atEnd())
         xml.readNext();
-    return !xml.hasError();
+    if (!xml.hasError())
+        return {};
+    return QStringLiteral("%1: line %2, column %3")
+        .arg(xml.errorString(), QString::number(xml.lineNumber()),
+             QString::number(xml.columnNumber()));
 }
 
 } // namespace
 
-IndiStreamFramer::IndiStreamFramer(Filter wanted) : m_wanted(std::move(wanted)) {}
+IndiStreamFramer::IndiStreamFramer(Filter wanted, Decoding decoding, Skipped skipped)
+    : m_wanted(std::move(wanted)), m_decoding(decoding), m_skipped(std::move(skipped))
+{
+}
 
 IndiStreamFramer::IndiStreamFramer(const QString &device, const QSet<QString> &properties)
     : IndiStreamFramer(
@@ -68,6 +78,11 @@ QString IndiStreamFramer::decode_leniently(const QByteArray &bytes)
             c = QChar::ReplacementCharacter;
     }
     return text;
+}
+
+QString IndiStreamFramer::decode(const QByteArray &bytes) const
+{
+    return m_decoding == Decoding::Drop ? decode_answer_text(bytes) : decode_leniently(bytes);
 }
 
 QString IndiStreamFramer::feed(const QByteArray &bytes, QList<QByteArray> &messages)
@@ -351,13 +366,17 @@ void IndiStreamFramer::keep_until(int end)
 void IndiStreamFramer::decide()
 {
     m_decided = true;
-    QString tag = decode_leniently(m_message);
+    QString tag = decode(m_message);
     // The start tag read on its own, as an empty element.
     if (!tag.endsWith(QLatin1String("/>")))
         tag.insert(tag.size() - 1, QLatin1Char('/'));
     QXmlStreamReader xml(tag);
     if (xml.readNextStartElement()) {
         m_keep = m_wanted(xml.name().toString(), xml.attributes());
+        if (m_keep && m_skipped) {
+            m_top_tag = xml.name().toString();
+            m_top_attributes = xml.attributes();
+        }
     } else {
         m_keep = false;
         m_broken = true;
@@ -370,11 +389,11 @@ void IndiStreamFramer::end_message()
 {
     keep_until(m_at + 1);
     if (m_keep) {
-        const QString text = decode_leniently(m_message);
-        if (!m_broken && well_formed(text))
+        const QString text = decode(m_message);
+        if (!m_broken && xml_error(text).isEmpty())
             m_out->append(text.toUtf8());
         else
-            ++m_unreadable;
+            skip_wanted(text);
     } else if (m_broken) {
         ++m_unreadable;
     }
@@ -384,9 +403,21 @@ void IndiStreamFramer::end_message()
 
 void IndiStreamFramer::drop_message()
 {
-    if (m_in_message)
+    if (m_in_message && m_keep && m_decided)
+        skip_wanted(decode(m_message));
+    else if (m_in_message)
         ++m_unreadable;
     release_message();
+}
+
+void IndiStreamFramer::skip_wanted(const QString &text)
+{
+    ++m_unreadable;
+    if (!m_skipped)
+        return;
+    const QString error = xml_error(text);
+    m_skipped(m_top_tag, m_top_attributes,
+              error.isEmpty() ? QStringLiteral("not well-formed XML") : error);
 }
 
 void IndiStreamFramer::release_message()

@@ -34,8 +34,18 @@ public:
 
     // Whether a message is of interest, told from its start tag: its element name and attributes.
     using Filter = std::function<bool(const QString &tag, const QXmlStreamAttributes &attributes)>;
+    // A message of interest passed over as unreadable, told by its start tag, and why.
+    using Skipped = std::function<void(const QString &tag, const QXmlStreamAttributes &attributes,
+                                       const QString &why)>;
 
-    explicit IndiStreamFramer(Filter wanted);
+    // How a message's bytes become text.
+    enum class Decoding {
+        Replace, // as decode_leniently: what cannot be text shows as U+FFFD
+        Drop,    // as decode_answer_text: bytes that are no valid UTF-8, and NULs, are left out
+    };
+
+    explicit IndiStreamFramer(Filter wanted, Decoding decoding = Decoding::Replace,
+                              Skipped skipped = {});
     // The messages about device: its <message>s, its delProperty and the vectors of properties.
     IndiStreamFramer(const QString &device, const QSet<QString> &properties);
 
@@ -84,8 +94,14 @@ private:
     void end_message();
     void drop_message();
     void release_message(); // forgets the message and where reading stood in it
+    void skip_wanted(const QString &text);
+    QString decode(const QByteArray &bytes) const;
 
     Filter m_wanted;
+    Decoding m_decoding;
+    Skipped m_skipped;
+    QString m_top_tag; // the start tag of a message of interest, for m_skipped
+    QXmlStreamAttributes m_top_attributes;
     QList<QByteArray> *m_out = nullptr;
     const char *m_chunk = nullptr; // the bytes being fed
     int m_at = 0;                  // the byte being read

@@ -1,9 +1,9 @@
 // Listing the mounts a server knows: the real simulator, and a scripted server for answers with
 // several devices, split or cut-off definitions, silence and floods.
 #include "closedport.h"
-#include "mount/discovery/devicelistquery.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
+#include "mount/discovery/devicelistquery.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -92,6 +92,14 @@ void TestDeviceList::listsMounts_data()
         << Script{F::send("<!-- " + motion("\"Ghost\"") + " -->" + mountA + "<![CDATA[" +
                           motion("\"Ghost 2\"") + "]]>" + motion("\"Mount K\""))}
         << QStringList{"Mount A", "Mount K"};
+    QTest::newRow("another device's value never closed does not hide the mounts after it")
+        << Script{F::send("<defTextVector device=\"Focuser\" name=\"X\" label=\"x>\n" + mountA +
+                          motion("\"Mount L\""))}
+        << QStringList{"Mount A", "Mount L"};
+    QTest::newRow("a definition that is no XML inside is skipped whole")
+        << Script{F::send(QByteArray(motion("\"Bad\"")).replace("</defSwitch>", "</defSwitc>") +
+                          mountA)}
+        << QStringList{"Mount A"};
     QTest::newRow("server closes after its definitions")
         << Script{F::send(CCD + mountA), F::close()} << QStringList{"Mount A"};
 }

@@ -1,11 +1,10 @@
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "mount/indi/definitionsearch.h"
 #include "fakeindiserver.h"
-#include "mount/indi/slewratedefinition.h"
-#include "mount/discovery/slewratequery.h"
-#include "stdoutcapture.h"
+#include "mount/discovery/mountsettingsquery.h"
+#include "mount/indi/rateandtrackingdefinition.h"
 #include "mount/ulvasmountproxy.h"
+#include "stdoutcapture.h"
 
 #include <QtTest>
 
@@ -55,7 +54,7 @@ QByteArray tracking(const QByteArray &on, const QByteArray &off = "Off")
 // Ends the wait early for tests about the rates alone.
 const QByteArray TRACKING_OFF = tracking("Off", "On");
 
-QStringList fallbackLines(quint16 port, const QString &device)
+QStringList fallback_lines(quint16 port, const QString &device)
 {
     return {
         QStringLiteral("INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."),
@@ -96,8 +95,6 @@ private slots:
     void consoleShowsDeviceNameUnescaped();
     void sendsExactQuery();
     void endlessStreamStaysBounded();
-    void findsDefinitionLikeThePattern_data();
-    void findsDefinitionLikeThePattern();
     void capsWhatReachesTheWindow_data();
     void capsWhatReachesTheWindow();
     void answerCapIsExact_data();
@@ -176,6 +173,31 @@ void TestSlewRateDiscovery::readsAnswer_data()
     QTest::newRow("another device's rates first")
         << Script{F::send(of_other_device(definition(sw("A", "a", "On"))) + def)} << 0 << four
         << fourLabels << 2 << "-";
+    QTest::newRow("another device's malformed rates first")
+        << Script{F::send(of_other_device(definition("<defSwitch name=\"A\">On</defSwitc>")) + def)}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("another device's start tag with a value never closed first")
+        << Script{F::send("<defSwitchVector device=\"Skywatcher Alt-Az 2\" "
+                          "name=\"TELESCOPE_SLEW_RATE\" label=\"x>\n" +
+                          def)}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("our malformed rates are skipped, the next ones read")
+        << Script{F::send(definition("<defSwitch name=\"A\">On</defSwitc>")), F::pause(100),
+                  F::send(def)}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("openings without the name first")
+        << Script{F::send("<defSwitchVector <defSwitchVector>" + def)} << 0 << four << fourLabels
+        << 2 << "-";
+    QTest::newRow("the name only inside another element")
+        << Script{F::send("<defSwitchVector device=\"Skywatcher Alt-Az\" x=\"1\"><a "
+                          "name=\"TELESCOPE_SLEW_RATE\"/></defSwitchVector>" +
+                          def)}
+        << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("a stray closing tag first")
+        << Script{F::send("</defSwitchVector>" + def)} << 0 << four << fourLabels << 2 << "-";
+    QTest::newRow("line breaks inside the tags")
+        << Script{F::send(QByteArray(def).replace(" name=", "\n\nname=").replace(">", "\n>"))} << 0
+        << four << fourLabels << 2 << "-";
 
     QTest::newRow("silence until the limit")
         << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
@@ -188,13 +210,16 @@ void TestSlewRateDiscovery::readsAnswer_data()
     QTest::newRow("the definition after the limit comes too late")
         << Script{F::send(TRACKING_OFF), F::pause(5000), F::send(def)} << 0 << FALLBACK_NAMES
         << FALLBACK_LABELS << 1 << "";
-    QTest::newRow("single-quoted name attribute does not match")
-        << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0
-        << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("single-quoted name attribute is read")
+        << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0 << four
+        << fourLabels << 2 << "-";
     QTest::newRow("definition without switches")
         << Script{F::send(definition("<x/>"))} << 3 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
     QTest::newRow("server closes without answering")
         << Script{F::close()} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("a definition never closed")
+        << Script{F::send(def.left(def.size() - 5)), F::close()} << 0 << FALLBACK_NAMES
+        << FALLBACK_LABELS << 1 << "";
     QTest::newRow("malformed XML prints the error")
         << Script{F::send(definition("<defSwitch name=\"A\">On</defSwitc>"))} << 0 << FALLBACK_NAMES
         << FALLBACK_LABELS << 1 << "Slew rate lekérdezési hiba: ";
@@ -235,7 +260,7 @@ void TestSlewRateDiscovery::readsAnswer()
         const QString first = lines.takeFirst();
         QVERIFY2(first.startsWith(errorLine) && first.size() > errorLine.size(), qPrintable(first));
     }
-    QCOMPARE(lines, fallbackLines(server.port(), proxy.device_name));
+    QCOMPARE(lines, fallback_lines(server.port(), proxy.device_name));
 }
 
 void TestSlewRateDiscovery::readsTrackingState_data()
@@ -298,7 +323,7 @@ void TestSlewRateDiscovery::readsTrackingState()
     QCOMPARE(discovery.source,
              rates ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
-             rates ? QStringList() : fallbackLines(server.port(), proxy.device_name));
+             rates ? QStringList() : fallback_lines(server.port(), proxy.device_name));
 }
 
 void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
@@ -313,7 +338,7 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
              QStringList{"Slew rate lekérdezési hiba: Connection refused"} +
-                 fallbackLines(closed.port(), proxy.device_name));
+                 fallback_lines(closed.port(), proxy.device_name));
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
     QCOMPARE(proxy.current_rate_idx, 1);
 }
@@ -393,40 +418,6 @@ void TestSlewRateDiscovery::endlessStreamStaysBounded()
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
 }
 
-void TestSlewRateDiscovery::findsDefinitionLikeThePattern_data()
-{
-    QTest::addColumn<QString>("text");
-    const QString def = QString::fromUtf8(definition(FOUR_RATES));
-    QTest::newRow("plain definition") << def;
-    QTest::newRow("openings without the name first") << "<defSwitchVector <defSwitchVector>" + def;
-    QTest::newRow("name only after the start tag ends")
-        << "<defSwitchVector x=\"1\"><a name=\"TELESCOPE_SLEW_RATE\"/></defSwitchVector>" + def;
-    QTest::newRow("opening inside an opening")
-        << "<defSwitchVector <defSwitchVector "
-           "name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
-    QTest::newRow("no closing tag") << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\">x";
-    QTest::newRow("two definitions: the first") << def + def.toLower() + def;
-    QTest::newRow("name twice in one tag")
-        << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\" name=\"TELESCOPE_SLEW_RATE\">x"
-           "</defSwitchVector>";
-    QTest::newRow("closing tag before the name") << "</defSwitchVector>" + def;
-    QTest::newRow("opening glued to more letters")
-        << "<defSwitchVectorX name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
-    QTest::newRow("line breaks everywhere") << "<defSwitchVector\n\nname=\"TELESCOPE_SLEW_RATE\""
-                                               "\n>\n\n</defSwitchVector\n></defSwitchVector>";
-}
-
-// The one-pass search gives what the pattern it replaces gives.
-void TestSlewRateDiscovery::findsDefinitionLikeThePattern()
-{
-    QFETCH(QString, text);
-    const QRegularExpression pattern(
-        QStringLiteral("<defSwitchVector[^>]*name=\"TELESCOPE_SLEW_RATE\".*?</defSwitchVector>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    QCOMPARE(find_definition(text, QStringLiteral("TELESCOPE_SLEW_RATE")),
-             pattern.match(text).captured(0));
-}
-
 void TestSlewRateDiscovery::capsWhatReachesTheWindow_data()
 {
     QTest::addColumn<QByteArray>("switches");
@@ -435,7 +426,7 @@ void TestSlewRateDiscovery::capsWhatReachesTheWindow_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("lines");
 
-    const int maxLabel = SlewRateDefinition::MAX_LABEL_LENGTH;
+    const int maxLabel = RateAndTrackingDefinition::MAX_LABEL_LENGTH;
     const QString shortened = QString(maxLabel - 1, 'L') + QChar(0x2026);
     QTest::newRow("a label at the cap is kept whole")
         << sw("A", QByteArray(maxLabel, 'L'), "On") << 1 << QString(maxLabel, 'L') << 0
@@ -460,16 +451,16 @@ void TestSlewRateDiscovery::capsWhatReachesTheWindow_data()
         manySwitches += "<defSwitch name=\"r" + QByteArray::number(i) + "\">" +
                         (i == 5000 ? "On" : "Off") + "</defSwitch>";
     QTest::newRow("10000 switches: the first ones are kept, an On past them is ignored")
-        << manySwitches << SlewRateDefinition::MAX_RATES << "r0" << 1
+        << manySwitches << RateAndTrackingDefinition::MAX_RATES << "r0" << 1
         << QStringList{QStringLiteral("Túl sok Slew Rate (10000), csak az első %1 használata.")
-                           .arg(SlewRateDefinition::MAX_RATES)};
+                           .arg(RateAndTrackingDefinition::MAX_RATES)};
 
-    const QByteArray longName(SlewRateDefinition::MAX_NAME_LENGTH + 1, 'N');
+    const QByteArray longName(RateAndTrackingDefinition::MAX_NAME_LENGTH + 1, 'N');
     QTest::newRow("a switch with an overlong name is left out")
         << sw(longName, "x", "On") + sw("B", "b", "Off") << 1 << "b" << 0
         << QStringList{QStringLiteral("Túl hosszú nevű Slew Rate kihagyva (1 db, legfeljebb %1 "
                                       "karakter használható).")
-                           .arg(SlewRateDefinition::MAX_NAME_LENGTH)};
+                           .arg(RateAndTrackingDefinition::MAX_NAME_LENGTH)};
 }
 
 // The caps hold for labels, names and the number of rates, and each cap that
@@ -497,7 +488,7 @@ void TestSlewRateDiscovery::capsWhatReachesTheWindow()
     QCOMPARE(proxy.slew_rates.first(), firstLabel);
     QCOMPARE(proxy.current_rate_idx, index);
     for (const QString &label : qAsConst(proxy.slew_rates))
-        QVERIFY(label.size() <= SlewRateDefinition::MAX_LABEL_LENGTH);
+        QVERIFY(label.size() <= RateAndTrackingDefinition::MAX_LABEL_LENGTH);
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts), lines);
 }
 
@@ -505,11 +496,11 @@ void TestSlewRateDiscovery::answerCapIsExact_data()
 {
     QTest::addColumn<int>("answerSize");
     QTest::addColumn<bool>("read");
-    const int cap = SlewRateQuery::MAX_ANSWER_BYTES;
+    const int cap = MountSettingsQuery::MAX_ANSWER_BYTES;
     QTest::newRow("closing tag ends at the cap") << cap << true;
     QTest::newRow("closing tag ends one byte past the cap") << cap + 1 << false;
     QTest::newRow("closing tag ends one receive chunk past the cap")
-        << cap + SlewRateQuery::RECEIVE_CHUNK - 1 << false;
+        << cap + MountSettingsQuery::RECEIVE_CHUNK - 1 << false;
 }
 
 // Other properties fill the answer up to the size; the definition comes last.
