@@ -1,6 +1,7 @@
 #include "mount/indi/indistreamframer.h"
 
 #include "mount/indi/answertext.h"
+#include "mount/indi/indinames.h"
 
 #include <QXmlStreamReader>
 #include <cstring>
@@ -60,7 +61,7 @@ IndiStreamFramer::IndiStreamFramer(const QString &device, const QSet<QString> &p
           [device, properties](const QString &tag, const QXmlStreamAttributes &attributes) {
               if (attributes.value(QLatin1String("device")) != device)
                   return false;
-              return tag == QLatin1String("message") || tag == QLatin1String("delProperty") ||
+              return tag == IndiNames::MESSAGE || tag == IndiNames::DEL_PROPERTY ||
                      properties.contains(attributes.value(QLatin1String("name")).toString());
           })
 {
@@ -82,10 +83,17 @@ QString IndiStreamFramer::decode_leniently(const QByteArray &bytes)
 
 QString IndiStreamFramer::decode(const QByteArray &bytes) const
 {
-    return m_decoding == Decoding::Drop ? decode_answer_text(bytes) : decode_leniently(bytes);
+    return m_decoding == Decoding::Drop ? QString::fromUtf8(bytes) : decode_leniently(bytes);
 }
 
 QString IndiStreamFramer::feed(const QByteArray &bytes, QList<QByteArray> &messages)
+{
+    if (m_decoding == Decoding::Drop && m_error.isEmpty())
+        return feed_valid(valid_utf8(bytes, m_carry), messages);
+    return feed_valid(bytes, messages);
+}
+
+QString IndiStreamFramer::feed_valid(const QByteArray &bytes, QList<QByteArray> &messages)
 {
     if (!m_error.isEmpty())
         return m_error;

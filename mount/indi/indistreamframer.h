@@ -41,7 +41,9 @@ public:
     // How a message's bytes become text.
     enum class Decoding {
         Replace, // as decode_leniently: what cannot be text shows as U+FFFD
-        Drop,    // as decode_answer_text: bytes that are no valid UTF-8, and NULs, are left out
+        // As decode_answer_text: bytes that are no valid UTF-8, and NULs, are left out, before
+        // the stream is cut, so that they cannot end a tag or a value either.
+        Drop,
     };
 
     explicit IndiStreamFramer(Filter wanted, Decoding decoding = Decoding::Replace,
@@ -79,6 +81,7 @@ private:
         EndTag,      // the rest of an end tag
     };
 
+    QString feed_valid(const QByteArray &bytes, QList<QByteArray> &messages);
     void step(char byte);
     void open_markup();
     void name_byte(char byte);
@@ -99,6 +102,7 @@ private:
 
     Filter m_wanted;
     Decoding m_decoding;
+    QByteArray m_carry; // with Drop: the start of a UTF-8 sequence that the next bytes complete
     Skipped m_skipped;
     QString m_top_tag; // the start tag of a message of interest, for m_skipped
     QXmlStreamAttributes m_top_attributes;

@@ -85,6 +85,9 @@ void TestDeviceList::lists_mounts_data()
         << Script{F::send(QByteArray("\0\xff", 2) + mount_a + QByteArray("\0", 1) +
                           motion("\"Mount \xffH\""))}
         << QStringList{"Mount A", "Mount H"};
+    QTest::newRow("an undecodable byte before a quote opens the value all the same")
+        << Script{F::send(motion("\xeb\"Mount >M\"") + mount_a)}
+        << QStringList{"Mount >M", "Mount A"};
     QTest::newRow("a device name holding > is listed")
         << Script{F::send(motion("\"Mount >I\"") + motion("'Mount J>'") + mount_a)}
         << QStringList{"Mount >I", "Mount J>", "Mount A"};

@@ -1,5 +1,6 @@
 #include "closedport.h"
 #include "messagesink.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/indi/xmlattribute.h"
 #include "mount/ulvasmountproxy.h"
 #include "stdoutcapture.h"
@@ -39,6 +40,8 @@ private slots:
     void quotes_device_attribute();
     void sends_exact_bytes_data();
     void sends_exact_bytes();
+    void writer_builds_exact_messages_data();
+    void writer_builds_exact_messages();
     void escapes_server_element_names();
     void every_message_is_well_formed_data();
     void every_message_is_well_formed();
@@ -166,6 +169,38 @@ void TestIndiMessages::sends_exact_bytes()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port(), device);
     operation(proxy);
     QCOMPARE(sink.waitForMessages(expected.size()), expected);
+}
+
+// The watch's and the device list's questions, byte for byte as the server has always had them.
+void TestIndiMessages::writer_builds_exact_messages_data()
+{
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("every property of every device")
+        << IndiWriter::get_properties() << QByteArray("<getProperties version=\"1.7\"/>\n");
+    QTest::newRow("every property of one device")
+        << IndiWriter::get_properties("a&b\"")
+        << QByteArray("<getProperties version=\"1.7\" device='a&amp;b\"'/>\n");
+    QTest::newRow("one property")
+        << IndiWriter::get_properties("Skywatcher Alt-Az", "CONNECTION")
+        << QByteArray("<getProperties version=\"1.7\" device=\"Skywatcher Alt-Az\" "
+                      "name=\"CONNECTION\"/>\n");
+    QTest::newRow("no BLOBs") << IndiWriter::enable_blob("A\"B'C", "Never")
+                              << QByteArray(
+                                     "<enableBLOB device=\"A&quot;B'C\">Never</enableBLOB>\n");
+    QTest::newRow("ping") << IndiWriter::ping_request("mirvalo")
+                          << QByteArray("<pingRequest uid=\"mirvalo\"/>\n");
+    QTest::newRow("a property name that needs escaping")
+        << IndiWriter::new_switch_vector("D", "P<", {{"E", true}})
+        << QByteArray("<newSwitchVector device=\"D\" name=\"P&lt;\"><oneSwitch "
+                      "name=\"E\">On</oneSwitch></newSwitchVector>\n");
+}
+
+void TestIndiMessages::writer_builds_exact_messages()
+{
+    QFETCH(QString, built);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(built.toUtf8(), expected);
 }
 
 void TestIndiMessages::escapes_server_element_names()
