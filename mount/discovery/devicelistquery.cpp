@@ -44,10 +44,10 @@ public:
 
     void feed(const QByteArray &bytes)
     {
-        QList<QByteArray> messages;
+        QList<IndiVector> messages;
         m_framer.feed(bytes, messages);
-        for (const QByteArray &message : qAsConst(messages)) {
-            const QString device = IndiVector::read(message).device;
+        for (const IndiVector &message : qAsConst(messages)) {
+            const QString &device = message.device;
             if (!device.isEmpty() && !m_listed.contains(device)) {
                 m_listed.insert(device);
                 m_mounts.append(device);

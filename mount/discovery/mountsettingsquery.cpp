@@ -39,10 +39,9 @@ public:
     // Empty unless the answer can no longer be read.
     QString feed(const QByteArray &bytes)
     {
-        QList<QByteArray> messages;
-        const QString error = m_framer.feed(bytes, messages);
-        for (const QByteArray &message : qAsConst(messages)) {
-            const IndiVector vector = IndiVector::read(message);
+        QList<IndiVector> vectors;
+        const QString error = m_framer.feed(bytes, vectors);
+        for (const IndiVector &vector : qAsConst(vectors)) {
             // Only the first definition of a property counts.
             if (m_answer.defined.contains(vector.name))
                 continue;

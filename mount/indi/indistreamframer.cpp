@@ -36,19 +36,6 @@ bool is_space(char byte)
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
-// Empty when the text is well-formed XML; else where and why it is not.
-QString xml_error(const QString &text)
-{
-    QXmlStreamReader xml(text);
-    while (!xml.atEnd())
-        xml.readNext();
-    if (!xml.hasError())
-        return {};
-    return QStringLiteral("%1: line %2, column %3")
-        .arg(xml.errorString(), QString::number(xml.lineNumber()),
-             QString::number(xml.columnNumber()));
-}
-
 } // namespace
 
 IndiStreamFramer::IndiStreamFramer(Filter wanted, Decoding decoding, Skipped skipped)
@@ -88,16 +75,22 @@ QString IndiStreamFramer::decode(const QByteArray &bytes) const
 
 QString IndiStreamFramer::feed(const QByteArray &bytes, QList<QByteArray> &messages)
 {
-    if (m_decoding == Decoding::Drop && m_error.isEmpty())
-        return feed_valid(valid_utf8(bytes, m_carry), messages);
-    return feed_valid(bytes, messages);
+    m_out = &messages;
+    m_vectors = nullptr;
+    return feed_valid(m_decoding == Decoding::Drop ? valid_utf8(bytes, m_carry) : bytes);
 }
 
-QString IndiStreamFramer::feed_valid(const QByteArray &bytes, QList<QByteArray> &messages)
+QString IndiStreamFramer::feed(const QByteArray &bytes, QList<IndiVector> &vectors)
+{
+    m_out = nullptr;
+    m_vectors = &vectors;
+    return feed_valid(m_decoding == Decoding::Drop ? valid_utf8(bytes, m_carry) : bytes);
+}
+
+QString IndiStreamFramer::feed_valid(const QByteArray &bytes)
 {
     if (!m_error.isEmpty())
         return m_error;
-    m_out = &messages;
     m_chunk = bytes.constData();
     m_copy_from = 0;
     m_lt_at = -1;
@@ -126,6 +119,7 @@ QString IndiStreamFramer::feed_valid(const QByteArray &bytes, QList<QByteArray> 
         keep_until(size);
     }
     m_out = nullptr;
+    m_vectors = nullptr;
     m_chunk = nullptr;
     return m_error;
 }
@@ -398,10 +392,14 @@ void IndiStreamFramer::end_message()
     keep_until(m_at + 1);
     if (m_keep) {
         const QString text = decode(m_message);
-        if (!m_broken && xml_error(text).isEmpty())
-            m_out->append(text.toUtf8());
+        QString error;
+        IndiVector vector = IndiVector::read(text, error);
+        if (m_broken || !error.isEmpty())
+            skip_wanted(error);
+        else if (m_vectors)
+            m_vectors->append(std::move(vector));
         else
-            skip_wanted(text);
+            m_out->append(text.toUtf8());
     } else if (m_broken) {
         ++m_unreadable;
     }
@@ -411,21 +409,21 @@ void IndiStreamFramer::end_message()
 
 void IndiStreamFramer::drop_message()
 {
-    if (m_in_message && m_keep && m_decided)
-        skip_wanted(decode(m_message));
-    else if (m_in_message)
+    if (m_in_message && m_keep && m_decided) {
+        QString error;
+        IndiVector::read(decode(m_message), error);
+        skip_wanted(error);
+    } else if (m_in_message)
         ++m_unreadable;
     release_message();
 }
 
-void IndiStreamFramer::skip_wanted(const QString &text)
+void IndiStreamFramer::skip_wanted(const QString &why)
 {
     ++m_unreadable;
-    if (!m_skipped)
-        return;
-    const QString error = xml_error(text);
-    m_skipped(m_top_tag, m_top_attributes,
-              error.isEmpty() ? QStringLiteral("not well-formed XML") : error);
+    if (m_skipped)
+        m_skipped(m_top_tag, m_top_attributes,
+                  why.isEmpty() ? QStringLiteral("not well-formed XML") : why);
 }
 
 void IndiStreamFramer::release_message()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mount/indi/indivector.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -55,6 +57,8 @@ public:
     // Empty on success; otherwise why the stream cannot be read on (a message longer than
     // MAX_MESSAGE_BYTES), and the framer is spent: every later feed returns the same.
     QString feed(const QByteArray &bytes, QList<QByteArray> &messages);
+    // The same, each message as the check that it is well-formed read it.
+    QString feed(const QByteArray &bytes, QList<IndiVector> &vectors);
 
     // Messages passed over as unreadable: one whose start tag or nesting is broken (whoever it
     // was for), and one of interest that is still no XML once decoded.
@@ -81,7 +85,7 @@ private:
         EndTag,      // the rest of an end tag
     };
 
-    QString feed_valid(const QByteArray &bytes, QList<QByteArray> &messages);
+    QString feed_valid(const QByteArray &bytes);
     void step(char byte);
     void open_markup();
     void name_byte(char byte);
@@ -97,7 +101,7 @@ private:
     void end_message();
     void drop_message();
     void release_message(); // forgets the message and where reading stood in it
-    void skip_wanted(const QString &text);
+    void skip_wanted(const QString &why);
     QString decode(const QByteArray &bytes) const;
 
     Filter m_wanted;
@@ -106,10 +110,11 @@ private:
     Skipped m_skipped;
     QString m_top_tag; // the start tag of a message of interest, for m_skipped
     QXmlStreamAttributes m_top_attributes;
-    QList<QByteArray> *m_out = nullptr;
-    const char *m_chunk = nullptr; // the bytes being fed
-    int m_at = 0;                  // the byte being read
-    int m_lt_at = -1;              // the last "<" in this chunk, -1: none yet
+    QList<QByteArray> *m_out = nullptr;     // where the messages go: as bytes,
+    QList<IndiVector> *m_vectors = nullptr; // or as read
+    const char *m_chunk = nullptr;          // the bytes being fed
+    int m_at = 0;                           // the byte being read
+    int m_lt_at = -1;                       // the last "<" in this chunk, -1: none yet
     QString m_error;
 
     State m_state = State::Text;

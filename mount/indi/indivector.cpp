@@ -35,12 +35,24 @@ QString text_inside(QXmlStreamReader &xml)
 
 } // namespace
 
-IndiVector IndiVector::read(const QByteArray &message)
+IndiVector IndiVector::read(const QString &message, QString &error)
 {
     IndiVector vector;
     QXmlStreamReader xml(message);
-    if (!xml.readNextStartElement())
-        return vector;
+    if (xml.readNextStartElement())
+        read_into(xml, vector);
+    // Whatever follows must be well-formed too.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        error = QStringLiteral("%1: line %2, column %3")
+                    .arg(xml.errorString(), QString::number(xml.lineNumber()),
+                         QString::number(xml.columnNumber()));
+    return vector;
+}
+
+void IndiVector::read_into(QXmlStreamReader &xml, IndiVector &vector)
+{
     vector.tag = xml.name().toString();
     const QXmlStreamAttributes attributes = xml.attributes();
     vector.device = attribute(attributes, "device");
@@ -55,7 +67,6 @@ IndiVector IndiVector::read(const QByteArray &message)
         element.text = text_inside(xml);
         vector.elements.append(element);
     }
-    return vector;
 }
 
 bool IndiVector::is_definition() const

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
 
-// One INDI message read once, as IndiStreamFramer hands it on: the element, the attributes
-// Mirvalo uses, and the elements directly inside it in the order of the wire.
+class QXmlStreamReader;
+
+// One INDI message read once, by IndiStreamFramer as it checks the message: the element, the
+// attributes Mirvalo uses, and the elements directly inside it in the order of the wire.
 struct IndiVector
 {
     struct Element
@@ -24,11 +25,15 @@ struct IndiVector
     QString message;
     QList<Element> elements;
 
-    // An empty tag when the bytes hold no element.
-    static IndiVector read(const QByteArray &message);
+    // Reads one message to its end. When it is not well-formed XML, error tells where and why,
+    // and what was read is of no use.
+    static IndiVector read(const QString &message, QString &error);
 
     bool is_definition() const;
     bool is_update() const;
     // The text of the last element of that name, when there is one.
     std::optional<QString> text_of(const QString &element) const;
+
+private:
+    static void read_into(QXmlStreamReader &xml, IndiVector &vector);
 };

@@ -85,10 +85,9 @@ QSet<QString> MountState::properties()
     return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE};
 }
 
-bool MountState::apply(const QByteArray &message)
+bool MountState::apply(const IndiVector &vector)
 {
     ++m_position;
-    const IndiVector vector = IndiVector::read(message);
     if (vector.tag == MESSAGE) {
         // A message to the whole device: it names no property.
         if (is_warning(vector.message))

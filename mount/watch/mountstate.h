@@ -17,7 +17,7 @@ public:
     static QSet<QString> properties();
 
     // Returns whether the message defined a property.
-    bool apply(const QByteArray &message);
+    bool apply(const IndiVector &vector);
     // Forgets the device: nothing is known of it on a new connection.
     void forget_device();
 

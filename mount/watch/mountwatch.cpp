@@ -156,9 +156,9 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
             since_data.restart();
             asked = false;
             state.report.server_heard = true;
-            QList<QByteArray> messages;
+            QList<IndiVector> messages;
             const QString error = framer.feed(socket.read(READ_CHUNK), messages);
-            for (const QByteArray &message : qAsConst(messages))
+            for (const IndiVector &message : qAsConst(messages))
                 if (state.apply(message))
                     since_definition.restart();
             if (!error.isEmpty()) {

@@ -101,9 +101,9 @@ MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString
     IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
     MountState state;
     for (const QByteArray &chunk : chunks) {
-        QList<QByteArray> messages;
+        QList<IndiVector> messages;
         const QString problem = framer.feed(chunk, messages);
-        for (const QByteArray &m : qAsConst(messages))
+        for (const IndiVector &m : qAsConst(messages))
             state.apply(m);
         if (!problem.isEmpty()) {
             if (error)
