@@ -390,11 +390,14 @@ void IndiStreamFramer::decide()
 void IndiStreamFramer::end_message()
 {
     keep_until(m_at + 1);
-    if (m_keep) {
+    if (m_keep && m_broken) {
+        // Known broken from its tags: not worth reading.
+        skip_wanted(QString());
+    } else if (m_keep) {
         const QString text = decode(m_message);
         QString error;
         IndiVector vector = IndiVector::read(text, error);
-        if (m_broken || !error.isEmpty())
+        if (!error.isEmpty())
             skip_wanted(error);
         else if (m_vectors)
             m_vectors->append(std::move(vector));
@@ -409,11 +412,9 @@ void IndiStreamFramer::end_message()
 
 void IndiStreamFramer::drop_message()
 {
-    if (m_in_message && m_keep && m_decided) {
-        QString error;
-        IndiVector::read(decode(m_message), error);
-        skip_wanted(error);
-    } else if (m_in_message)
+    if (m_in_message && m_keep && m_decided)
+        skip_wanted(QStringLiteral("cut off by the next message"));
+    else if (m_in_message)
         ++m_unreadable;
     release_message();
 }
@@ -423,7 +424,7 @@ void IndiStreamFramer::skip_wanted(const QString &why)
     ++m_unreadable;
     if (m_skipped)
         m_skipped(m_top_tag, m_top_attributes,
-                  why.isEmpty() ? QStringLiteral("not well-formed XML") : why);
+                  why.isEmpty() ? QStringLiteral("its tags are not well-formed") : why);
 }
 
 void IndiStreamFramer::release_message()
