@@ -10,15 +10,17 @@
 #include <functional>
 
 // Cuts the endless INDI stream (top-level elements one after another, with no root of their own)
-// into its messages, and hands on those of interest, each as well-formed UTF-8 XML on its own.
+// into its messages, and hands on those of interest, each as well-formed UTF-8 XML on its own or
+// as the IndiVector that checking it read.
 //
 // The cut is made on the bytes. The framer follows tags, quoted attribute values, comments,
 // CDATA sections, processing instructions and declarations, and nothing else, so a message it
 // does not want is passed over unread, whatever its bytes. A message it wants is decoded leniently
-// (a byte that is no part of valid UTF-8, and a character XML forbids, become U+FFFD) and read on
-// its own; one that is still not well-formed (a bare "&", an undeclared entity, crossed tags) is
-// skipped. Either way the reading goes on at the next message: no message of any device can end
-// the stream. Text between messages is passed over.
+// (a byte that is no part of valid UTF-8, and a character XML forbids, become U+FFFD; or, with
+// Decoding::Drop, such bytes are left out) and read on its own, once; one that is still not
+// well-formed (a bare "&", an undeclared entity, crossed tags) is skipped whole. Either way the
+// reading goes on at the next message: no message of any device can end the stream. Text between
+// messages is passed over.
 //
 // Where a message is broken, the framer picks the stream up again at the first of:
 // - the end tag of the message's own element (an INDI message never holds an element of its
