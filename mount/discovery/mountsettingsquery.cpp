@@ -18,6 +18,8 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 // The device's definitions of the properties, read from the answer as it arrives.
 class DefinitionReader final
 {
+    Q_DISABLE_COPY_MOVE(DefinitionReader) // the framer calls back into it
+
 public:
     DefinitionReader(const QString &device, const QStringList &properties,
                      MountSettingsAnswer &answer)
@@ -30,7 +32,8 @@ public:
               },
               IndiStreamFramer::Decoding::Drop,
               [this](const QString &, const QXmlStreamAttributes &attributes, const QString &why) {
-                  if (attributes.value(QLatin1String("name")) == m_properties.value(0))
+                  if (attributes.value(QLatin1String("name")) == m_properties.value(0) &&
+                      !needed_found())
                       m_answer.unreadable = why;
               })
     {
@@ -48,7 +51,7 @@ public:
             m_answer.definition.read(vector);
             m_answer.defined.append(vector.name);
             if (vector.name == m_properties.value(0))
-                m_answer.unreadable.clear();
+                m_answer.unreadable.clear(); // one passed over before counts no more
         }
         return error;
     }
@@ -121,8 +124,8 @@ MountSettingsAnswer MountSettingsQuery::run(const SocketAddress &address, const 
 MountSettingsAnswer MountSettingsQuery::read(const QByteArray &answer, const QString &device,
                                              const QStringList &properties)
 {
-    MountSettingsAnswer read;
-    DefinitionReader reader(device, properties, read);
-    read.error = reader.feed(answer);
-    return read;
+    MountSettingsAnswer settings;
+    DefinitionReader reader(device, properties, settings);
+    settings.error = reader.feed(answer);
+    return settings;
 }
