@@ -1,11 +1,11 @@
 #include "mount/ulvasmountproxy.h"
 
 #include "common/consoleline.h"
+#include "mount/discovery/mountsettingsquery.h"
 #include "mount/indi/indinames.h"
-#include "mount/link/oneshotsocket.h"
-#include "mount/indi/slewratedefinition.h"
-#include "mount/discovery/slewratequery.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/indi/xmlattribute.h"
+#include "mount/link/oneshotsocket.h"
 
 #include <utility>
 
@@ -43,21 +43,13 @@ QString UlvasMountProxy::_dev() const
 
 QString UlvasMountProxy::_switch_xml(const QString &property, const SwitchStates &states) const
 {
-    QString xml = QStringLiteral("<newSwitchVector device=%1 name=\"%2\">").arg(_dev(), property);
-    for (const auto &state : states) {
-        // Element names may come from the server; never let them add markup.
-        xml += QStringLiteral("<oneSwitch name=%1>%2</oneSwitch>")
-                   .arg(quote_xml_attribute(state.first),
-                        state.second ? QStringLiteral("On") : QStringLiteral("Off"));
-    }
-    return xml + QStringLiteral("</newSwitchVector>\n");
+    return IndiWriter::new_switch_vector(device_name, property, states);
 }
 
 QString UlvasMountProxy::_get_properties_xml() const
 {
-    const QString message =
-        QStringLiteral("<getProperties version=\"1.7\" device=%1 name=\"%2\"/>\n");
-    return message.arg(_dev(), SLEW_RATE) + message.arg(_dev(), TRACK_STATE);
+    return IndiWriter::get_properties(device_name, SLEW_RATE) +
+           IndiWriter::get_properties(device_name, TRACK_STATE);
 }
 
 bool UlvasMountProxy::send_indi_command(const QString &message)
@@ -223,22 +215,22 @@ RateDiscovery UlvasMountProxy::fetch_slew_rates(double time_limit)
     const QString lookup_error = _resolve_server();
     if (!lookup_error.isEmpty())
         return _use_fallback_rates(RateDiscovery::Source::Unreachable, lookup_error);
-    const SlewRateAnswer answer =
-        SlewRateQuery::run(m_server.address(), _get_properties_xml().toUtf8(), device_name,
-                           {SLEW_RATE, TRACK_STATE}, time_limit);
+    const MountSettingsAnswer answer =
+        MountSettingsQuery::run(m_server.address(), _get_properties_xml().toUtf8(), device_name,
+                                {SLEW_RATE, TRACK_STATE}, time_limit);
     if (!answer.sent)
         return _use_fallback_rates(RateDiscovery::Source::Unreachable, answer.error);
-    _read_tracking_state(answer.bytes);
+    // Without a usable definition the tracking state stays what it was.
+    const RateAndTrackingDefinition &definition = answer.definition;
+    if (definition.tracking)
+        tracking_active = *definition.tracking;
 
     // Rates that arrived count even when the connection failed afterwards.
-    QString error;
-    const SlewRateDefinition definition =
-        SlewRateDefinition::parse(answer.bytes, error, SLEW_RATE, device_name);
     for (const QString &line : definition.cap_notices())
         print_console_line(line);
     if (definition.names.isEmpty())
         return _use_fallback_rates(RateDiscovery::Source::NoAnswer,
-                                   answer.error.isEmpty() ? error : answer.error);
+                                   answer.error.isEmpty() ? answer.unreadable : answer.error);
 
     slew_rate_names = definition.names;
     slew_rates = definition.labels;
@@ -246,16 +238,6 @@ RateDiscovery UlvasMountProxy::fetch_slew_rates(double time_limit)
     current_rate_idx =
         qMin(definition.on_index.value_or(current_rate_idx), int(slew_rate_names.size()) - 1);
     return {};
-}
-
-void UlvasMountProxy::_read_tracking_state(const QByteArray &answer)
-{
-    // Without a usable definition the state stays what it was.
-    QString error;
-    const SlewRateDefinition state =
-        SlewRateDefinition::parse(answer, error, TRACK_STATE, device_name);
-    if (state.on_index)
-        tracking_active = state.names.at(*state.on_index) == QLatin1String("TRACK_ON");
 }
 
 RateDiscovery UlvasMountProxy::_use_fallback_rates(RateDiscovery::Source source,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "mount/commandechoes.h"
-#include "mount/stop/motionguard.h"
 #include "mount/discovery/ratediscovery.h"
-#include "mount/reportedmountstate.h"
-#include "mount/link/serveraddress.h"
-#include "mount/stop/stopretrier.h"
 #include "mount/indi/switchstate.h"
+#include "mount/link/serveraddress.h"
+#include "mount/reportedmountstate.h"
+#include "mount/stop/motionguard.h"
+#include "mount/stop/stopretrier.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,7 +67,6 @@ private:
     // fails). Empty on success.
     QString _resolve_server();
     RateDiscovery _use_fallback_rates(RateDiscovery::Source source, const QString &error);
-    void _read_tracking_state(const QByteArray &answer);
 
     ServerAddress m_server;
     // Our own recent rate and tracking commands, so that their late reports are not news.

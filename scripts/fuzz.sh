@@ -8,7 +8,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 build=${2:-$repo/build-fuzz}
-targets="slewratedefinition inifile xmlattribute devicelist trackingstate deviceidentity commandline indistreamframer"
+targets="rateandtrackingdefinition inifile xmlattribute devicelist trackingstate deviceidentity commandline indistreamframer"
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMIRVALO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null

@@ -4,10 +4,11 @@
 // a server answer may hold; a linear parser doubles its time from one size to the next, so the last
 // column should stay near 2.
 #include "mount/discovery/devicelistquery.h"
+#include "mount/discovery/mountsettingsquery.h"
+#include "mount/indi/indinames.h"
 #include "mount/indi/indistreamframer.h"
-#include "settings/inifile.h"
-#include "mount/indi/slewratedefinition.h"
 #include "mount/indi/xmlattribute.h"
+#include "settings/inifile.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -213,9 +214,9 @@ int main(int argc, char **argv)
         only = QString::fromLocal8Bit(argv[1]);
     std::printf("%-34s %12s %12s %12s %12s   2MiB/1MiB\n", "input", "256 KiB", "512 KiB", "1 MiB",
                 "2 MiB");
-    run_cases("SlewRateDefinition::parse", DEFINITIONS, [](const QByteArray &bytes) {
-        QString error;
-        SlewRateDefinition::parse(bytes, error);
+    run_cases("MountSettingsQuery::read", DEFINITIONS, [](const QByteArray &bytes) {
+        MountSettingsQuery::read(bytes, QStringLiteral("D"),
+                                 {IndiNames::SLEW_RATE, IndiNames::TRACK_STATE});
     });
     run_cases("DeviceListQuery::mounts_in", DEVICE_LISTS,
               [](const QByteArray &bytes) { DeviceListQuery::mounts_in(bytes); });

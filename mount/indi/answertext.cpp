@@ -18,8 +18,9 @@ int sequence_length(uchar lead)
     return 0;
 }
 
-// Second-byte limits exclude overlong forms, surrogates and code points past U+10FFFF.
-bool valid_sequence(const uchar *p, int length)
+// Second-byte limits exclude overlong forms, surrogates and code points past U+10FFFF. Checks
+// the bytes there are of a sequence length long.
+bool valid_sequence(const uchar *p, int length, int available)
 {
     uchar low = 0x80, high = 0xBF;
     if (p[0] == 0xE0)
@@ -30,9 +31,9 @@ bool valid_sequence(const uchar *p, int length)
         low = 0x90;
     else if (p[0] == 0xF4)
         high = 0x8F;
-    if (length > 1 && (p[1] < low || p[1] > high))
+    if (length > 1 && available > 1 && (p[1] < low || p[1] > high))
         return false;
-    for (int i = 2; i < length; ++i)
+    for (int i = 2; i < qMin(length, available); ++i)
         if ((p[i] & 0xC0) != 0x80)
             return false;
     return true;
@@ -40,20 +41,33 @@ bool valid_sequence(const uchar *p, int length)
 
 } // namespace
 
-QString decode_answer_text(const QByteArray &bytes)
+QByteArray valid_utf8(const QByteArray &bytes, QByteArray &carry)
 {
+    const QByteArray all = carry + bytes;
+    carry.clear();
     QByteArray clean;
-    clean.reserve(bytes.size());
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const int size = bytes.size();
+    clean.reserve(all.size());
+    const auto *data = reinterpret_cast<const uchar *>(all.constData());
+    const int size = all.size();
     for (int i = 0; i < size;) {
         const int length = sequence_length(data[i]);
-        if (length > 0 && i + length <= size && valid_sequence(data + i, length)) {
-            clean.append(bytes.constData() + i, length);
+        if (length > 0 && i + length > size && valid_sequence(data + i, length, size - i)) {
+            carry = all.mid(i);
+            break;
+        }
+        if (length > 0 && i + length <= size && valid_sequence(data + i, length, length)) {
+            clean.append(all.constData() + i, length);
             i += length;
         } else {
             ++i;
         }
     }
-    return QString::fromUtf8(clean);
+    return clean;
+}
+
+QString decode_answer_text(const QByteArray &bytes)
+{
+    // A sequence cut off at the end is dropped.
+    QByteArray carry;
+    return QString::fromUtf8(valid_utf8(bytes, carry));
 }

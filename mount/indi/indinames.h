@@ -2,8 +2,21 @@
 
 #include <QString>
 
-// The names of the INDI standard telescope properties that Mirvalo sets and reads.
+// The names Mirvalo writes and reads: the INDI elements of the messages, and the standard
+// telescope properties it sets and reads.
 namespace IndiNames {
+
+inline const QString PROTOCOL_VERSION = QStringLiteral("1.7");
+
+inline const QString GET_PROPERTIES = QStringLiteral("getProperties");
+inline const QString ENABLE_BLOB = QStringLiteral("enableBLOB");
+inline const QString PING_REQUEST = QStringLiteral("pingRequest");
+inline const QString NEW_SWITCH_VECTOR = QStringLiteral("newSwitchVector");
+inline const QString ONE_SWITCH = QStringLiteral("oneSwitch");
+inline const QString DEF_SWITCH_VECTOR = QStringLiteral("defSwitchVector");
+inline const QString DEF_SWITCH = QStringLiteral("defSwitch");
+inline const QString MESSAGE = QStringLiteral("message");
+inline const QString DEL_PROPERTY = QStringLiteral("delProperty");
 
 inline const QString CONNECTION = QStringLiteral("CONNECTION");
 inline const QString MOTION_NS = QStringLiteral("TELESCOPE_MOTION_NS");
@@ -12,5 +25,6 @@ inline const QString PARK = QStringLiteral("TELESCOPE_PARK");
 inline const QString COORDINATES = QStringLiteral("EQUATORIAL_EOD_COORD");
 inline const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
 inline const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
+inline const QString TRACK_ON = QStringLiteral("TRACK_ON");
 
 } // namespace IndiNames

@@ -1,5 +1,8 @@
 #include "mount/indi/indistreamframer.h"
 
+#include "mount/indi/answertext.h"
+#include "mount/indi/indinames.h"
+
 #include <QXmlStreamReader>
 #include <cstring>
 #include <utility>
@@ -33,24 +36,19 @@ bool is_space(char byte)
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
-bool well_formed(const QString &text)
-{
-    QXmlStreamReader xml(text);
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
-}
-
 } // namespace
 
-IndiStreamFramer::IndiStreamFramer(Filter wanted) : m_wanted(std::move(wanted)) {}
+IndiStreamFramer::IndiStreamFramer(Filter wanted, Decoding decoding, Skipped skipped)
+    : m_wanted(std::move(wanted)), m_decoding(decoding), m_skipped(std::move(skipped))
+{
+}
 
 IndiStreamFramer::IndiStreamFramer(const QString &device, const QSet<QString> &properties)
     : IndiStreamFramer(
           [device, properties](const QString &tag, const QXmlStreamAttributes &attributes) {
               if (attributes.value(QLatin1String("device")) != device)
                   return false;
-              return tag == QLatin1String("message") || tag == QLatin1String("delProperty") ||
+              return tag == IndiNames::MESSAGE || tag == IndiNames::DEL_PROPERTY ||
                      properties.contains(attributes.value(QLatin1String("name")).toString());
           })
 {
@@ -70,11 +68,29 @@ QString IndiStreamFramer::decode_leniently(const QByteArray &bytes)
     return text;
 }
 
+QString IndiStreamFramer::decode(const QByteArray &bytes) const
+{
+    return m_decoding == Decoding::Drop ? QString::fromUtf8(bytes) : decode_leniently(bytes);
+}
+
 QString IndiStreamFramer::feed(const QByteArray &bytes, QList<QByteArray> &messages)
+{
+    m_out = &messages;
+    m_vectors = nullptr;
+    return feed_valid(m_decoding == Decoding::Drop ? valid_utf8(bytes, m_carry) : bytes);
+}
+
+QString IndiStreamFramer::feed(const QByteArray &bytes, QList<IndiVector> &vectors)
+{
+    m_out = nullptr;
+    m_vectors = &vectors;
+    return feed_valid(m_decoding == Decoding::Drop ? valid_utf8(bytes, m_carry) : bytes);
+}
+
+QString IndiStreamFramer::feed_valid(const QByteArray &bytes)
 {
     if (!m_error.isEmpty())
         return m_error;
-    m_out = &messages;
     m_chunk = bytes.constData();
     m_copy_from = 0;
     m_lt_at = -1;
@@ -103,6 +119,7 @@ QString IndiStreamFramer::feed(const QByteArray &bytes, QList<QByteArray> &messa
         keep_until(size);
     }
     m_out = nullptr;
+    m_vectors = nullptr;
     m_chunk = nullptr;
     return m_error;
 }
@@ -351,13 +368,17 @@ void IndiStreamFramer::keep_until(int end)
 void IndiStreamFramer::decide()
 {
     m_decided = true;
-    QString tag = decode_leniently(m_message);
+    QString tag = decode(m_message);
     // The start tag read on its own, as an empty element.
     if (!tag.endsWith(QLatin1String("/>")))
         tag.insert(tag.size() - 1, QLatin1Char('/'));
     QXmlStreamReader xml(tag);
     if (xml.readNextStartElement()) {
         m_keep = m_wanted(xml.name().toString(), xml.attributes());
+        if (m_keep && m_skipped) {
+            m_top_tag = xml.name().toString();
+            m_top_attributes = xml.attributes();
+        }
     } else {
         m_keep = false;
         m_broken = true;
@@ -369,12 +390,19 @@ void IndiStreamFramer::decide()
 void IndiStreamFramer::end_message()
 {
     keep_until(m_at + 1);
-    if (m_keep) {
-        const QString text = decode_leniently(m_message);
-        if (!m_broken && well_formed(text))
-            m_out->append(text.toUtf8());
+    if (m_keep && m_broken) {
+        // Known broken from its tags: not worth reading.
+        skip_wanted(QString());
+    } else if (m_keep) {
+        const QString text = decode(m_message);
+        QString error;
+        IndiVector vector = IndiVector::read(text, error);
+        if (!error.isEmpty())
+            skip_wanted(error);
+        else if (m_vectors)
+            m_vectors->append(std::move(vector));
         else
-            ++m_unreadable;
+            m_out->append(text.toUtf8());
     } else if (m_broken) {
         ++m_unreadable;
     }
@@ -384,9 +412,19 @@ void IndiStreamFramer::end_message()
 
 void IndiStreamFramer::drop_message()
 {
-    if (m_in_message)
+    if (m_in_message && m_keep && m_decided)
+        skip_wanted(QStringLiteral("cut off by the next message"));
+    else if (m_in_message)
         ++m_unreadable;
     release_message();
+}
+
+void IndiStreamFramer::skip_wanted(const QString &why)
+{
+    ++m_unreadable;
+    if (m_skipped)
+        m_skipped(m_top_tag, m_top_attributes,
+                  why.isEmpty() ? QStringLiteral("its tags are not well-formed") : why);
 }
 
 void IndiStreamFramer::release_message()

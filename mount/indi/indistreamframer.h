@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mount/indi/indivector.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -8,15 +10,17 @@
 #include <functional>
 
 // Cuts the endless INDI stream (top-level elements one after another, with no root of their own)
-// into its messages, and hands on those of interest, each as well-formed UTF-8 XML on its own.
+// into its messages, and hands on those of interest, each as well-formed UTF-8 XML on its own or
+// as the IndiVector that checking it read.
 //
 // The cut is made on the bytes. The framer follows tags, quoted attribute values, comments,
 // CDATA sections, processing instructions and declarations, and nothing else, so a message it
 // does not want is passed over unread, whatever its bytes. A message it wants is decoded leniently
-// (a byte that is no part of valid UTF-8, and a character XML forbids, become U+FFFD) and read on
-// its own; one that is still not well-formed (a bare "&", an undeclared entity, crossed tags) is
-// skipped. Either way the reading goes on at the next message: no message of any device can end
-// the stream. Text between messages is passed over.
+// (a byte that is no part of valid UTF-8, and a character XML forbids, become U+FFFD; or, with
+// Decoding::Drop, such bytes are left out) and read on its own, once; one that is still not
+// well-formed (a bare "&", an undeclared entity, crossed tags) is skipped whole. Either way the
+// reading goes on at the next message: no message of any device can end the stream. Text between
+// messages is passed over.
 //
 // Where a message is broken, the framer picks the stream up again at the first of:
 // - the end tag of the message's own element (an INDI message never holds an element of its
@@ -34,8 +38,20 @@ public:
 
     // Whether a message is of interest, told from its start tag: its element name and attributes.
     using Filter = std::function<bool(const QString &tag, const QXmlStreamAttributes &attributes)>;
+    // A message of interest passed over as unreadable, told by its start tag, and why.
+    using Skipped = std::function<void(const QString &tag, const QXmlStreamAttributes &attributes,
+                                       const QString &why)>;
 
-    explicit IndiStreamFramer(Filter wanted);
+    // How a message's bytes become text.
+    enum class Decoding {
+        Replace, // as decode_leniently: what cannot be text shows as U+FFFD
+        // As decode_answer_text: bytes that are no valid UTF-8, and NULs, are left out, before
+        // the stream is cut, so that they cannot end a tag or a value either.
+        Drop,
+    };
+
+    explicit IndiStreamFramer(Filter wanted, Decoding decoding = Decoding::Replace,
+                              Skipped skipped = {});
     // The messages about device: its <message>s, its delProperty and the vectors of properties.
     IndiStreamFramer(const QString &device, const QSet<QString> &properties);
 
@@ -43,6 +59,8 @@ public:
     // Empty on success; otherwise why the stream cannot be read on (a message longer than
     // MAX_MESSAGE_BYTES), and the framer is spent: every later feed returns the same.
     QString feed(const QByteArray &bytes, QList<QByteArray> &messages);
+    // The same, each message as the check that it is well-formed read it.
+    QString feed(const QByteArray &bytes, QList<IndiVector> &vectors);
 
     // Messages passed over as unreadable: one whose start tag or nesting is broken (whoever it
     // was for), and one of interest that is still no XML once decoded.
@@ -69,6 +87,7 @@ private:
         EndTag,      // the rest of an end tag
     };
 
+    QString feed_valid(const QByteArray &bytes);
     void step(char byte);
     void open_markup();
     void name_byte(char byte);
@@ -84,12 +103,20 @@ private:
     void end_message();
     void drop_message();
     void release_message(); // forgets the message and where reading stood in it
+    void skip_wanted(const QString &why);
+    QString decode(const QByteArray &bytes) const;
 
     Filter m_wanted;
-    QList<QByteArray> *m_out = nullptr;
-    const char *m_chunk = nullptr; // the bytes being fed
-    int m_at = 0;                  // the byte being read
-    int m_lt_at = -1;              // the last "<" in this chunk, -1: none yet
+    Decoding m_decoding;
+    QByteArray m_carry; // with Drop: the start of a UTF-8 sequence that the next bytes complete
+    Skipped m_skipped;
+    QString m_top_tag; // the start tag of a message of interest, for m_skipped
+    QXmlStreamAttributes m_top_attributes;
+    QList<QByteArray> *m_out = nullptr;     // where the messages go: as bytes,
+    QList<IndiVector> *m_vectors = nullptr; // or as read
+    const char *m_chunk = nullptr;          // the bytes being fed
+    int m_at = 0;                           // the byte being read
+    int m_lt_at = -1;                       // the last "<" in this chunk, -1: none yet
     QString m_error;
 
     State m_state = State::Text;

@@ -11,7 +11,7 @@ bool allowed_in_xml(QChar c)
 }
 
 // The escape for a character that cannot stand as it is, or null.
-const char *escape_for(QChar c, bool escapeDoubleQuote)
+const char *escape_for(QChar c, bool escape_double_quote)
 {
     switch (c.unicode()) {
     case '&':
@@ -27,7 +27,7 @@ const char *escape_for(QChar c, bool escapeDoubleQuote)
     case '\t':
         return "&#9;";
     case '"':
-        return escapeDoubleQuote ? "&quot;" : nullptr;
+        return escape_double_quote ? "&quot;" : nullptr;
     default:
         return nullptr;
     }
@@ -35,7 +35,7 @@ const char *escape_for(QChar c, bool escapeDoubleQuote)
 
 // One pass, so that a long text full of escapes stays linear. A surrogate is
 // kept only as half of a pair.
-QString escaped(const QString &value, bool escapeDoubleQuote)
+QString escaped(const QString &value, bool escape_double_quote)
 {
     QString text;
     text.reserve(value.size() + 2);
@@ -43,7 +43,7 @@ QString escaped(const QString &value, bool escapeDoubleQuote)
         const QChar c = value.at(i);
         if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
             text.append(c).append(value.at(++i));
-        } else if (const char *escape = escape_for(c, escapeDoubleQuote)) {
+        } else if (const char *escape = escape_for(c, escape_double_quote)) {
             text.append(QLatin1String(escape));
         } else if (!c.isSurrogate() && allowed_in_xml(c)) {
             text.append(c);
@@ -56,8 +56,8 @@ QString escaped(const QString &value, bool escapeDoubleQuote)
 
 QString quote_xml_attribute(const QString &value)
 {
-    const bool hasDouble = value.contains(QLatin1Char('"'));
-    const bool hasSingle = value.contains(QLatin1Char('\''));
-    const QChar quote = (hasDouble && !hasSingle) ? QLatin1Char('\'') : QLatin1Char('"');
-    return quote + escaped(value, hasDouble && hasSingle) + quote;
+    const bool has_double = value.contains(QLatin1Char('"'));
+    const bool has_single = value.contains(QLatin1Char('\''));
+    const QChar quote = (has_double && !has_single) ? QLatin1Char('\'') : QLatin1Char('"');
+    return quote + escaped(value, has_double && has_single) + quote;
 }

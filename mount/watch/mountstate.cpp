@@ -1,9 +1,8 @@
 #include "mount/watch/mountstate.h"
 
 #include "mount/indi/indinames.h"
-#include "mount/indi/slewratedefinition.h"
+#include "mount/indi/rateandtrackingdefinition.h"
 
-#include <QXmlStreamReader>
 #include <cmath>
 
 namespace {
@@ -56,27 +55,26 @@ bool is_warning(const QString &text)
     return text.contains(QLatin1String("[WARNING]")) || text.contains(QLatin1String("[ERROR]"));
 }
 
-void apply_switch(std::optional<bool> &field, const QHash<QString, QString> &elements,
-                  const QString &on_element, const QString &off_element)
+void apply_switch(std::optional<bool> &field, const IndiVector &vector, const QString &on_element,
+                  const QString &off_element)
 {
-    if (elements.contains(on_element))
-        field = is_on(elements.value(on_element));
-    else if (elements.contains(off_element))
-        field = !is_on(elements.value(off_element));
+    if (const auto on = vector.text_of(on_element))
+        field = is_on(*on);
+    else if (const auto off = vector.text_of(off_element))
+        field = !is_on(*off);
 }
 
-void apply_axis(std::optional<MountReport::Axis> &axis, const QHash<QString, QString> &elements,
-                const QString &state)
+void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector)
 {
     MountReport::Axis next = axis.value_or(MountReport::Axis{});
-    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
-        if (is_on(it.value()))
-            next.on = it.key();
-        else if (next.on == it.key())
+    for (const IndiVector::Element &element : vector.elements) {
+        if (is_on(element.text))
+            next.on = element.name;
+        else if (next.on == element.name)
             next.on.clear();
     }
-    if (!state.isEmpty())
-        next.state = state;
+    if (!vector.state.isEmpty())
+        next.state = vector.state;
     axis = next;
 }
 
@@ -87,49 +85,29 @@ QSet<QString> MountState::properties()
     return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE};
 }
 
-MountState::Vector MountState::read_vector(const QByteArray &message)
-{
-    Vector vector;
-    QXmlStreamReader xml(message);
-    if (!xml.readNextStartElement())
-        return vector;
-    vector.tag = xml.name().toString();
-    const QXmlStreamAttributes attributes = xml.attributes();
-    vector.name = attributes.value(QLatin1String("name")).toString();
-    vector.state = attributes.value(QLatin1String("state")).toString();
-    vector.message = attributes.value(QLatin1String("message")).toString();
-    while (xml.readNextStartElement()) {
-        const QString name = xml.attributes().value(QLatin1String("name")).toString();
-        vector.elements.insert(name,
-                               xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
-    }
-    return vector;
-}
-
-bool MountState::apply(const QByteArray &message)
+bool MountState::apply(const IndiVector &vector)
 {
     ++m_position;
-    const Vector vector = read_vector(message);
-    if (vector.tag == QLatin1String("message")) {
+    if (vector.tag == MESSAGE) {
         // A message to the whole device: it names no property.
         if (is_warning(vector.message))
             note_refusal(vector.message, QString());
         return false;
     }
-    if (vector.tag == QLatin1String("delProperty")) {
+    if (vector.tag == DEL_PROPERTY) {
         delete_property(vector.name);
         return false;
     }
     report.device_known = true;
-    apply_vector(vector, message);
+    apply_vector(vector);
     // A set is how a driver answers a command, also when it refuses it; only the answers to
     // commands of ours are of use.
-    if (vector.tag.startsWith(QLatin1String("set")) && is_commanded(vector.name))
+    if (vector.is_update() && is_commanded(vector.name))
         report.set_positions.insert(vector.name, m_position);
-    return vector.tag.startsWith(QLatin1String("def"));
+    return vector.is_definition();
 }
 
-void MountState::apply_vector(const Vector &vector, const QByteArray &message)
+void MountState::apply_vector(const IndiVector &vector)
 {
     if (vector.state == QLatin1String("Alert"))
         note_refusal(vector.message.isEmpty() ? vector.name : vector.message, vector.name);
@@ -137,52 +115,54 @@ void MountState::apply_vector(const Vector &vector, const QByteArray &message)
         note_refusal(vector.message, vector.name);
     // Whatever it says now is known again.
     report.motion_unknown.removeAll(vector.name);
-    const QHash<QString, QString> &elements = vector.elements;
     if (vector.name == CONNECTION)
-        apply_switch(report.driver_connected, elements, QStringLiteral("CONNECT"),
+        apply_switch(report.driver_connected, vector, QStringLiteral("CONNECT"),
                      QStringLiteral("DISCONNECT"));
     else if (vector.name == MOTION_NS)
-        apply_axis(report.north_south, elements, vector.state);
+        apply_axis(report.north_south, vector);
     else if (vector.name == MOTION_WE)
-        apply_axis(report.west_east, elements, vector.state);
+        apply_axis(report.west_east, vector);
     else if (vector.name == PARK)
         apply_park(vector);
     else if (vector.name == TRACK_STATE)
-        apply_switch(report.tracking, elements, QStringLiteral("TRACK_ON"),
-                     QStringLiteral("TRACK_OFF"));
+        apply_switch(report.tracking, vector, TRACK_ON, QStringLiteral("TRACK_OFF"));
     else if (vector.name == SLEW_RATE)
-        apply_slew_rates(vector, message);
-    else if (vector.name == COORDINATES) {
-        if (!vector.state.isEmpty())
-            report.slewing = vector.state == QLatin1String("Busy");
-        if (elements.contains(QStringLiteral("RA")))
-            report.ra_hours = read_within(elements.value(QStringLiteral("RA")), 0, 24);
-        if (elements.contains(QStringLiteral("DEC")))
-            report.dec_degrees = read_within(elements.value(QStringLiteral("DEC")), -90, 90);
-    }
+        apply_slew_rates(vector);
+    else if (vector.name == COORDINATES)
+        apply_coordinates(vector);
 }
 
-void MountState::apply_park(const Vector &vector)
+void MountState::apply_park(const IndiVector &vector)
 {
-    apply_switch(report.parked, vector.elements, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
+    apply_switch(report.parked, vector, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
     if (!vector.state.isEmpty())
         report.parking = report.parked == true && vector.state == QLatin1String("Busy");
 }
 
-// A definition brings the list, capped as the discovery caps it; an update only moves the On.
-void MountState::apply_slew_rates(const Vector &vector, const QByteArray &message)
+void MountState::apply_coordinates(const IndiVector &vector)
 {
-    if (vector.tag.startsWith(QLatin1String("def"))) {
-        QString error;
-        const SlewRateDefinition definition = SlewRateDefinition::parse(message, error);
+    if (!vector.state.isEmpty())
+        report.slewing = vector.state == QLatin1String("Busy");
+    if (const auto ra = vector.text_of(QStringLiteral("RA")))
+        report.ra_hours = read_within(*ra, 0, 24);
+    if (const auto dec = vector.text_of(QStringLiteral("DEC")))
+        report.dec_degrees = read_within(*dec, -90, 90);
+}
+
+// A definition brings the list, capped as the discovery caps it; an update only moves the On.
+void MountState::apply_slew_rates(const IndiVector &vector)
+{
+    if (vector.is_definition()) {
+        RateAndTrackingDefinition definition;
+        definition.read(vector);
         report.rate_names = definition.names;
         report.rate_labels = definition.labels;
         report.rate_index = definition.on_index.value_or(-1);
         return;
     }
-    for (auto it = vector.elements.cbegin(); it != vector.elements.cend(); ++it) {
-        const int index = report.rate_names.indexOf(it.key());
-        if (index >= 0 && is_on(it.value()))
+    for (const IndiVector::Element &element : vector.elements) {
+        const int index = report.rate_names.indexOf(element.name);
+        if (index >= 0 && is_on(element.text))
             report.rate_index = index;
     }
 }

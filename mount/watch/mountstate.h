@@ -1,9 +1,9 @@
 #pragma once
 
+#include "mount/indi/indivector.h"
 #include "mount/watch/mountreport.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -17,26 +17,17 @@ public:
     static QSet<QString> properties();
 
     // Returns whether the message defined a property.
-    bool apply(const QByteArray &message);
+    bool apply(const IndiVector &vector);
     // Forgets the device: nothing is known of it on a new connection.
     void forget_device();
 
     MountReport report;
 
 private:
-    struct Vector
-    {
-        QString tag;
-        QString name;
-        QString state;
-        QString message;
-        QHash<QString, QString> elements; // name -> text, trimmed
-    };
-
-    static Vector read_vector(const QByteArray &message);
-    void apply_vector(const Vector &vector, const QByteArray &message);
-    void apply_park(const Vector &vector);
-    void apply_slew_rates(const Vector &vector, const QByteArray &message);
+    void apply_vector(const IndiVector &vector);
+    void apply_park(const IndiVector &vector);
+    void apply_coordinates(const IndiVector &vector);
+    void apply_slew_rates(const IndiVector &vector);
     void delete_property(const QString &name);
     // property: the one the server named with it, empty for the whole device.
     void note_refusal(const QString &text, const QString &property);

@@ -2,9 +2,9 @@
 
 #include "mount/indi/indinames.h"
 #include "mount/indi/indistreamframer.h"
-#include "mount/watch/mountstate.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/link/serveraddress.h"
-#include "mount/indi/xmlattribute.h"
+#include "mount/watch/mountstate.h"
 
 #include "common/crashsignalstack.h"
 
@@ -20,7 +20,10 @@
 namespace {
 
 // indiserver answers this itself, whatever devices it has.
-const QByteArray PING = QByteArrayLiteral("<pingRequest uid=\"mirvalo\"/>\n");
+QByteArray ping()
+{
+    return IndiWriter::ping_request(QStringLiteral("mirvalo")).toUtf8();
+}
 
 std::atomic<bool> process_exiting{false};
 std::atomic<int> running_watches{0};
@@ -98,13 +101,11 @@ bool MountWatch::watch_once(MountState &state)
     socket.setReadBufferSize(READ_CHUNK);
     if (!connect_socket(socket, state))
         return false;
-    const QString device = quote_xml_attribute(m_device);
     // The ping tells a server without the device, which says nothing about it, from a silent one.
-    socket.write(QStringLiteral("<getProperties version=\"1.7\" device=%1/>\n"
-                                "<enableBLOB device=%1>Never</enableBLOB>\n")
-                     .arg(device)
+    socket.write((IndiWriter::get_properties(m_device) +
+                  IndiWriter::enable_blob(m_device, QStringLiteral("Never")))
                      .toUtf8() +
-                 PING);
+                 ping());
     state.report.link = MountReport::Link::Connected;
     state.report.link_error.clear();
     state.report.retry_seconds = 0;
@@ -155,9 +156,9 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
             since_data.restart();
             asked = false;
             state.report.server_heard = true;
-            QList<QByteArray> messages;
+            QList<IndiVector> messages;
             const QString error = framer.feed(socket.read(READ_CHUNK), messages);
-            for (const QByteArray &message : qAsConst(messages))
+            for (const IndiVector &message : qAsConst(messages))
                 if (state.apply(message))
                     since_definition.restart();
             if (!error.isEmpty()) {
@@ -191,10 +192,8 @@ bool MountWatch::still_alive(QTcpSocket &socket, const MountState &state, qint64
 QByteArray MountWatch::liveness_question(const MountState &state) const
 {
     if (!state.report.driver_connected.has_value())
-        return PING;
-    return QStringLiteral("<getProperties version=\"1.7\" device=%1 name=\"%2\"/>\n")
-        .arg(quote_xml_attribute(m_device), IndiNames::CONNECTION)
-        .toUtf8();
+        return ping();
+    return IndiWriter::get_properties(m_device, IndiNames::CONNECTION).toUtf8();
 }
 
 void MountWatch::pause(int ms)

@@ -10,22 +10,22 @@
 #include <stdexcept>
 #include <utility>
 
-FakeIndiServer::FakeIndiServer(QList<Step> script, bool readQuery)
-    : m_script(std::move(script)), m_readQuery(readQuery)
+FakeIndiServer::FakeIndiServer(QList<Step> script, bool read_query)
+    : m_script(std::move(script)), m_read_query(read_query)
 {
-    m_listenFd = bind_loopback(4, m_port);
-    if (m_listenFd < 0 || ::pipe2(m_stopPipe, O_CLOEXEC) != 0)
+    m_listen_fd = bind_loopback(4, m_port);
+    if (m_listen_fd < 0 || ::pipe2(m_stop_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("FakeIndiServer: cannot listen");
     m_thread = std::thread([this] { serve(); });
 }
 
 FakeIndiServer::~FakeIndiServer()
 {
-    (void)!::write(m_stopPipe[1], "x", 1);
+    (void)!::write(m_stop_pipe[1], "x", 1);
     m_thread.join();
-    ::close(m_listenFd);
-    ::close(m_stopPipe[0]);
-    ::close(m_stopPipe[1]);
+    ::close(m_listen_fd);
+    ::close(m_stop_pipe[0]);
+    ::close(m_stop_pipe[1]);
 }
 
 QByteArray FakeIndiServer::query() const
@@ -36,16 +36,16 @@ QByteArray FakeIndiServer::query() const
 // True when the test asked the server to stop.
 bool FakeIndiServer::wait_for_stop(int ms)
 {
-    pollfd pfd{m_stopPipe[0], POLLIN, 0};
+    pollfd pfd{m_stop_pipe[0], POLLIN, 0};
     return ::poll(&pfd, 1, ms) > 0;
 }
 
 void FakeIndiServer::serve()
 {
-    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_stop_pipe[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN))
         return;
-    const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
     play(client);
@@ -56,7 +56,7 @@ void FakeIndiServer::serve()
 void FakeIndiServer::play(int client)
 {
     char buffer[4096];
-    if (m_readQuery) {
+    if (m_read_query) {
         // The query is one line; read it whole before answering.
         while (!m_query.endsWith('\n')) {
             const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
@@ -89,8 +89,8 @@ void FakeIndiServer::play(int client)
         }
     }
     // Keep the connection open, silent, until the client or the test ends it.
-    pollfd fds[2] = {{client, m_readQuery ? short(POLLIN) : short(0), 0},
-                     {m_stopPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{client, m_read_query ? short(POLLIN) : short(0), 0},
+                     {m_stop_pipe[0], POLLIN, 0}};
     while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
         if (::recv(client, buffer, sizeof(buffer), 0) <= 0)
             return;

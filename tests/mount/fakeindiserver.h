@@ -26,15 +26,15 @@ public:
     // Ends the connection with a reset, as a crashed or restarted server does.
     static Step reset() { return {Step::Reset, {}, 0}; }
 
-    // readQuery=false: accepts and never reads anything.
-    explicit FakeIndiServer(QList<Step> script, bool readQuery = true);
+    // read_query=false: accepts and never reads anything.
+    explicit FakeIndiServer(QList<Step> script, bool read_query = true);
     ~FakeIndiServer();
     FakeIndiServer(const FakeIndiServer &) = delete;
     FakeIndiServer &operator=(const FakeIndiServer &) = delete;
 
     quint16 port() const { return m_port; }
     QByteArray query() const; // what the client sent, once the session ended
-    qint64 bytesFlooded() const { return m_flooded; }
+    qint64 bytes_flooded() const { return m_flooded; }
 
 private:
     void serve();
@@ -42,9 +42,9 @@ private:
     bool wait_for_stop(int ms);
 
     QList<Step> m_script;
-    bool m_readQuery;
-    int m_listenFd = -1;
-    int m_stopPipe[2] = {-1, -1};
+    bool m_read_query;
+    int m_listen_fd = -1;
+    int m_stop_pipe[2] = {-1, -1};
     quint16 m_port = 0;
     QByteArray m_query;
     std::atomic<qint64> m_flooded{0};

@@ -1,5 +1,5 @@
-#include "mount/commandechoes.h"
 #include "messagesink.h"
+#include "mount/commandechoes.h"
 #include "mount/ulvasmountproxy.h"
 
 #include <QtTest>
@@ -12,12 +12,12 @@ class CommandEchoesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void tellsEchoesFromNews_data();
-    void tellsEchoesFromNews();
-    void quickWheelTurnKeepsItsSteps();
+    void tells_echoes_from_news_data();
+    void tells_echoes_from_news();
+    void quick_wheel_turn_keeps_its_steps();
 };
 
-void CommandEchoesTest::tellsEchoesFromNews_data()
+void CommandEchoesTest::tells_echoes_from_news_data()
 {
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<QList<int>>("reports");
@@ -39,7 +39,7 @@ void CommandEchoesTest::tellsEchoesFromNews_data()
         << QList<int>{1, 0} << QList<int>{1, 0} << QList<bool>{false, true};
 }
 
-void CommandEchoesTest::tellsEchoesFromNews()
+void CommandEchoesTest::tells_echoes_from_news()
 {
     QFETCH(QList<int>, sent);
     QFETCH(QList<int>, reports);
@@ -56,7 +56,7 @@ void CommandEchoesTest::tellsEchoesFromNews()
 
 // Two steps of the wheel, then the mount's report of the first: the next step goes on from the
 // second.
-void CommandEchoesTest::quickWheelTurnKeepsItsSteps()
+void CommandEchoesTest::quick_wheel_turn_keeps_its_steps()
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());

@@ -1,9 +1,9 @@
 // Listing the mounts a server knows: the real simulator, and a scripted server for answers with
 // several devices, split or cut-off definitions, silence and floods.
 #include "closedport.h"
-#include "mount/discovery/devicelistquery.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
+#include "mount/discovery/devicelistquery.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -37,40 +37,40 @@ class TestDeviceList : public QObject
     Q_OBJECT
 
 private slots:
-    void listsMounts_data();
-    void listsMounts();
-    void asksForEveryProperty();
-    void quietServerEndsTheReadEarly();
-    void silentServerGivesNothingWithinTheLimit();
-    void refusedConnectionReportsAtOnce();
-    void floodStopsAtTheCap();
-    void realSimulatorIsListed();
+    void lists_mounts_data();
+    void lists_mounts();
+    void asks_for_every_property();
+    void quiet_server_ends_the_read_early();
+    void silent_server_gives_nothing_within_the_limit();
+    void refused_connection_reports_at_once();
+    void flood_stops_at_the_cap();
+    void real_simulator_is_listed();
 };
 
-void TestDeviceList::listsMounts_data()
+void TestDeviceList::lists_mounts_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<QStringList>("mounts");
 
     using F = FakeIndiServer;
-    const QByteArray mountA = motion("\"Mount A\"");
+    const QByteArray mount_a = motion("\"Mount A\"");
     QTest::newRow("only devices with north-south motion, in the server's order")
         << Script{F::send(CCD + vector("Switch", "\"Mount B\"", "CONNECTION") +
                           motion("\"Mount B\"") + vector("Text", "\"Focuser\"", "DRIVER_INFO") +
-                          mountA)}
+                          mount_a)}
         << QStringList{"Mount B", "Mount A"};
     QTest::newRow("a mount defined twice is listed once")
-        << Script{F::send(mountA + mountA + motion("\"Mount C\""))}
+        << Script{F::send(mount_a + mount_a + motion("\"Mount C\""))}
         << QStringList{"Mount A", "Mount C"};
     QTest::newRow("definitions split across segments, interleaved with updates")
-        << Script{F::send(mountA.left(30)), F::pause(100),
-                  F::send(mountA.mid(30) + "<setNumberVector device=\"Mount A\" name=\"EQ\">"),
+        << Script{F::send(mount_a.left(30)), F::pause(100),
+                  F::send(mount_a.mid(30) + "<setNumberVector device=\"Mount A\" name=\"EQ\">"),
                   F::pause(100),
                   F::send("<oneNumber name=\"RA\">1</oneNumber></setNumberVector>" +
                           motion("'Mount \"D\" &amp; &lt;E&gt;'"))}
         << QStringList{"Mount A", "Mount \"D\" & <E>"};
     QTest::newRow("a definition cut off at the end is not counted")
-        << Script{F::send(mountA + "<defSwitchVector device=\"Mount F\" name=\"TELESCOPE_MOTI")}
+        << Script{F::send(mount_a + "<defSwitchVector device=\"Mount F\" name=\"TELESCOPE_MOTI")}
         << QStringList{"Mount A"};
     QTest::newRow("an update naming the property is no definition")
         << Script{F::send("<setSwitchVector device=\"Mount G\" name=\"TELESCOPE_MOTION_NS\">"
@@ -79,24 +79,35 @@ void TestDeviceList::listsMounts_data()
         << QStringList{};
     QTest::newRow("a start tag that is no XML is skipped")
         << Script{F::send("<defSwitchVector device=\"Bad\"\" name=\"TELESCOPE_MOTION_NS\">" +
-                          mountA)}
+                          mount_a)}
         << QStringList{"Mount A"};
     QTest::newRow("NUL and undecodable bytes are dropped, not the rest of the answer")
-        << Script{F::send(QByteArray("\0\xff", 2) + mountA + QByteArray("\0", 1) +
+        << Script{F::send(QByteArray("\0\xff", 2) + mount_a + QByteArray("\0", 1) +
                           motion("\"Mount \xffH\""))}
         << QStringList{"Mount A", "Mount H"};
+    QTest::newRow("an undecodable byte before a quote opens the value all the same")
+        << Script{F::send(motion("\xeb\"Mount >M\"") + mount_a)}
+        << QStringList{"Mount >M", "Mount A"};
     QTest::newRow("a device name holding > is listed")
-        << Script{F::send(motion("\"Mount >I\"") + motion("'Mount J>'") + mountA)}
+        << Script{F::send(motion("\"Mount >I\"") + motion("'Mount J>'") + mount_a)}
         << QStringList{"Mount >I", "Mount J>", "Mount A"};
     QTest::newRow("definitions inside a comment or CDATA are not listed")
-        << Script{F::send("<!-- " + motion("\"Ghost\"") + " -->" + mountA + "<![CDATA[" +
+        << Script{F::send("<!-- " + motion("\"Ghost\"") + " -->" + mount_a + "<![CDATA[" +
                           motion("\"Ghost 2\"") + "]]>" + motion("\"Mount K\""))}
         << QStringList{"Mount A", "Mount K"};
+    QTest::newRow("another device's value never closed does not hide the mounts after it")
+        << Script{F::send("<defTextVector device=\"Focuser\" name=\"X\" label=\"x>\n" + mount_a +
+                          motion("\"Mount L\""))}
+        << QStringList{"Mount A", "Mount L"};
+    QTest::newRow("a definition that is no XML inside is skipped whole")
+        << Script{F::send(QByteArray(motion("\"Bad\"")).replace("</defSwitch>", "</defSwitc>") +
+                          mount_a)}
+        << QStringList{"Mount A"};
     QTest::newRow("server closes after its definitions")
-        << Script{F::send(CCD + mountA), F::close()} << QStringList{"Mount A"};
+        << Script{F::send(CCD + mount_a), F::close()} << QStringList{"Mount A"};
 }
 
-void TestDeviceList::listsMounts()
+void TestDeviceList::lists_mounts()
 {
     QFETCH(Script, script);
     QFETCH(QStringList, mounts);
@@ -106,7 +117,7 @@ void TestDeviceList::listsMounts()
     QCOMPARE(list.mounts, mounts);
 }
 
-void TestDeviceList::asksForEveryProperty()
+void TestDeviceList::asks_for_every_property()
 {
     FakeIndiServer server({FakeIndiServer::send(motion("\"M\""))});
     DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 1.0);
@@ -115,7 +126,7 @@ void TestDeviceList::asksForEveryProperty()
 
 // A server that keeps the connection open after its definitions must not hold the caller for
 // the whole limit.
-void TestDeviceList::quietServerEndsTheReadEarly()
+void TestDeviceList::quiet_server_ends_the_read_early()
 {
     FakeIndiServer server({FakeIndiServer::send(motion("\"M\"")), FakeIndiServer::pause(60000)});
     QElapsedTimer timer;
@@ -125,7 +136,7 @@ void TestDeviceList::quietServerEndsTheReadEarly()
     QCOMPARE(list.mounts, QStringList{"M"});
 }
 
-void TestDeviceList::silentServerGivesNothingWithinTheLimit()
+void TestDeviceList::silent_server_gives_nothing_within_the_limit()
 {
     FakeIndiServer server({});
     QElapsedTimer timer;
@@ -136,7 +147,7 @@ void TestDeviceList::silentServerGivesNothingWithinTheLimit()
     QCOMPARE(list.error, QString());
 }
 
-void TestDeviceList::refusedConnectionReportsAtOnce()
+void TestDeviceList::refused_connection_reports_at_once()
 {
     ClosedPort closed;
     const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), closed.port());
@@ -144,7 +155,7 @@ void TestDeviceList::refusedConnectionReportsAtOnce()
     QCOMPARE(list.mounts, QStringList());
 }
 
-void TestDeviceList::floodStopsAtTheCap()
+void TestDeviceList::flood_stops_at_the_cap()
 {
     // Definitions keep coming, so neither the quiet end nor the limit stops the read.
     FakeIndiServer server({FakeIndiServer::send(motion("\"First\"")),
@@ -152,11 +163,11 @@ void TestDeviceList::floodStopsAtTheCap()
     const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 600.0);
     QCOMPARE(list.mounts, QStringList{"First"});
     QTRY_VERIFY(server.query().size() > 0);
-    QVERIFY2(server.bytesFlooded() < 64 * DeviceListQuery::MAX_ANSWER_BYTES,
-             qPrintable(QString::number(server.bytesFlooded())));
+    QVERIFY2(server.bytes_flooded() < 64 * DeviceListQuery::MAX_ANSWER_BYTES,
+             qPrintable(QString::number(server.bytes_flooded())));
 }
 
-void TestDeviceList::realSimulatorIsListed()
+void TestDeviceList::real_simulator_is_listed()
 {
     IndiServerFixture server(QStringLiteral("EQ Mount Test"));
     const QString error = server.start();

@@ -1,8 +1,9 @@
 #include "closedport.h"
 #include "messagesink.h"
-#include "stdoutcapture.h"
-#include "mount/ulvasmountproxy.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/indi/xmlattribute.h"
+#include "mount/ulvasmountproxy.h"
+#include "stdoutcapture.h"
 
 #include <QtTest>
 #include <arpa/inet.h>
@@ -19,8 +20,8 @@ namespace {
 const QString NS = QStringLiteral("TELESCOPE_MOTION_NS");
 const QString WE = QStringLiteral("TELESCOPE_MOTION_WE");
 
-QByteArray switchMessage(const QByteArray &device, const QByteArray &property,
-                         const QList<QPair<QByteArray, QByteArray>> &switches)
+QByteArray switch_message(const QByteArray &device, const QByteArray &property,
+                          const QList<QPair<QByteArray, QByteArray>> &switches)
 {
     QByteArray xml = "<newSwitchVector device=" + device + " name=\"" + property + "\">";
     for (const auto &s : switches)
@@ -35,22 +36,24 @@ class TestIndiMessages : public QObject
     Q_OBJECT
 
 private slots:
-    void quotesDeviceAttribute_data();
-    void quotesDeviceAttribute();
-    void sendsExactBytes_data();
-    void sendsExactBytes();
-    void escapesServerElementNames();
-    void everyMessageIsWellFormed_data();
-    void everyMessageIsWellFormed();
-    void slewRateSelection_data();
-    void slewRateSelection();
-    void slewRateWithoutRatesSendsNothing();
-    void trackingToggleAlternates();
-    void failedSendPrintsOneLineAndCarriesOn_data();
-    void failedSendPrintsOneLineAndCarriesOn();
+    void quotes_device_attribute_data();
+    void quotes_device_attribute();
+    void sends_exact_bytes_data();
+    void sends_exact_bytes();
+    void writer_builds_exact_messages_data();
+    void writer_builds_exact_messages();
+    void escapes_server_element_names();
+    void every_message_is_well_formed_data();
+    void every_message_is_well_formed();
+    void slew_rate_selection_data();
+    void slew_rate_selection();
+    void slew_rate_without_rates_sends_nothing();
+    void tracking_toggle_alternates();
+    void failed_send_prints_one_line_and_carries_on_data();
+    void failed_send_prints_one_line_and_carries_on();
 };
 
-void TestIndiMessages::quotesDeviceAttribute_data()
+void TestIndiMessages::quotes_device_attribute_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("quoted");
@@ -84,7 +87,7 @@ void TestIndiMessages::quotesDeviceAttribute_data()
                                                      << "\"a\u007f\u0085\"";
 }
 
-void TestIndiMessages::quotesDeviceAttribute()
+void TestIndiMessages::quotes_device_attribute()
 {
     QFETCH(QString, device);
     QFETCH(QString, quoted);
@@ -92,7 +95,7 @@ void TestIndiMessages::quotesDeviceAttribute()
     QCOMPARE(proxy._dev(), quoted);
 }
 
-void TestIndiMessages::sendsExactBytes_data()
+void TestIndiMessages::sends_exact_bytes_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<Operation>("operation");
@@ -107,57 +110,57 @@ void TestIndiMessages::sendsExactBytes_data()
                "<oneSwitch name=\"MOTION_SOUTH\">Off</oneSwitch></newSwitchVector>\n"};
     QTest::newRow("move south") << "Skywatcher Alt-Az"
                                 << Operation([](UlvasMountProxy &p) { p.move_south(); })
-                                << QList<QByteArray>{switchMessage(
+                                << QList<QByteArray>{switch_message(
                                        dev, "TELESCOPE_MOTION_NS",
                                        {{"MOTION_SOUTH", "On"}, {"MOTION_NORTH", "Off"}})};
     QTest::newRow("move east") << "Skywatcher Alt-Az"
                                << Operation([](UlvasMountProxy &p) { p.move_east(); })
-                               << QList<QByteArray>{switchMessage(
+                               << QList<QByteArray>{switch_message(
                                       dev, "TELESCOPE_MOTION_WE",
                                       {{"MOTION_EAST", "On"}, {"MOTION_WEST", "Off"}})};
     QTest::newRow("move west") << "Skywatcher Alt-Az"
                                << Operation([](UlvasMountProxy &p) { p.move_west(); })
-                               << QList<QByteArray>{switchMessage(
+                               << QList<QByteArray>{switch_message(
                                       dev, "TELESCOPE_MOTION_WE",
                                       {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
     QTest::newRow("stop is north-south first, then west-east")
         << "Skywatcher Alt-Az" << Operation([](UlvasMountProxy &p) { p.stop(); })
-        << QList<QByteArray>{switchMessage(dev, "TELESCOPE_MOTION_NS",
-                                           {{"MOTION_NORTH", "Off"}, {"MOTION_SOUTH", "Off"}}),
-                             switchMessage(dev, "TELESCOPE_MOTION_WE",
-                                           {{"MOTION_WEST", "Off"}, {"MOTION_EAST", "Off"}})};
+        << QList<QByteArray>{switch_message(dev, "TELESCOPE_MOTION_NS",
+                                            {{"MOTION_NORTH", "Off"}, {"MOTION_SOUTH", "Off"}}),
+                             switch_message(dev, "TELESCOPE_MOTION_WE",
+                                            {{"MOTION_WEST", "Off"}, {"MOTION_EAST", "Off"}})};
     QTest::newRow("tracking on") << "Skywatcher Alt-Az"
                                  << Operation([](UlvasMountProxy &p) { p.toggle_tracking(); })
                                  << QList<QByteArray>{
-                                        switchMessage(dev, "TELESCOPE_TRACK_STATE",
-                                                      {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}})};
+                                        switch_message(dev, "TELESCOPE_TRACK_STATE",
+                                                       {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}})};
     QTest::newRow("slew rate") << "Skywatcher Alt-Az" << Operation([](UlvasMountProxy &p) {
         p.slew_rate_names = QStringList{"1x", "2x", "3x"};
         p.slew_rates = QStringList{"Guide", "Centering", "Find"};
         p.set_slew_rate(1);
     })
                                << QList<QByteArray>{
-                                      switchMessage(dev, "TELESCOPE_SLEW_RATE",
-                                                    {{"1x", "Off"}, {"2x", "On"}, {"3x", "Off"}})};
+                                      switch_message(dev, "TELESCOPE_SLEW_RATE",
+                                                     {{"1x", "Off"}, {"2x", "On"}, {"3x", "Off"}})};
     QTest::newRow("device with double quote is single-quoted")
         << "My \"Mount\"" << Operation([](UlvasMountProxy &p) { p.move_west(); })
-        << QList<QByteArray>{switchMessage("'My \"Mount\"'", "TELESCOPE_MOTION_WE",
-                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+        << QList<QByteArray>{switch_message("'My \"Mount\"'", "TELESCOPE_MOTION_WE",
+                                            {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
     QTest::newRow("device with both quotes")
         << "A\"B'C" << Operation([](UlvasMountProxy &p) { p.move_west(); })
-        << QList<QByteArray>{switchMessage("\"A&quot;B'C\"", "TELESCOPE_MOTION_WE",
-                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+        << QList<QByteArray>{switch_message("\"A&quot;B'C\"", "TELESCOPE_MOTION_WE",
+                                            {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
     QTest::newRow("device with markup characters")
         << "a&b<c>" << Operation([](UlvasMountProxy &p) { p.move_west(); })
-        << QList<QByteArray>{switchMessage("\"a&amp;b&lt;c&gt;\"", "TELESCOPE_MOTION_WE",
-                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+        << QList<QByteArray>{switch_message("\"a&amp;b&lt;c&gt;\"", "TELESCOPE_MOTION_WE",
+                                            {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
     QTest::newRow("device with line breaks and tab, UTF-8 on the wire")
         << "Táv\n\r\t" << Operation([](UlvasMountProxy &p) { p.move_west(); })
-        << QList<QByteArray>{switchMessage("\"T\xc3\xa1v&#10;&#13;&#9;\"", "TELESCOPE_MOTION_WE",
-                                           {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
+        << QList<QByteArray>{switch_message("\"T\xc3\xa1v&#10;&#13;&#9;\"", "TELESCOPE_MOTION_WE",
+                                            {{"MOTION_WEST", "On"}, {"MOTION_EAST", "Off"}})};
 }
 
-void TestIndiMessages::sendsExactBytes()
+void TestIndiMessages::sends_exact_bytes()
 {
     QFETCH(QString, device);
     QFETCH(Operation, operation);
@@ -168,7 +171,39 @@ void TestIndiMessages::sendsExactBytes()
     QCOMPARE(sink.waitForMessages(expected.size()), expected);
 }
 
-void TestIndiMessages::escapesServerElementNames()
+// The watch's and the device list's questions, byte for byte as the server has always had them.
+void TestIndiMessages::writer_builds_exact_messages_data()
+{
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("every property of every device")
+        << IndiWriter::get_properties() << QByteArray("<getProperties version=\"1.7\"/>\n");
+    QTest::newRow("every property of one device")
+        << IndiWriter::get_properties("a&b\"")
+        << QByteArray("<getProperties version=\"1.7\" device='a&amp;b\"'/>\n");
+    QTest::newRow("one property")
+        << IndiWriter::get_properties("Skywatcher Alt-Az", "CONNECTION")
+        << QByteArray("<getProperties version=\"1.7\" device=\"Skywatcher Alt-Az\" "
+                      "name=\"CONNECTION\"/>\n");
+    QTest::newRow("no BLOBs") << IndiWriter::enable_blob("A\"B'C", "Never")
+                              << QByteArray(
+                                     "<enableBLOB device=\"A&quot;B'C\">Never</enableBLOB>\n");
+    QTest::newRow("ping") << IndiWriter::ping_request("mirvalo")
+                          << QByteArray("<pingRequest uid=\"mirvalo\"/>\n");
+    QTest::newRow("a property name that needs escaping")
+        << IndiWriter::new_switch_vector("D", "P<", {{"E", true}})
+        << QByteArray("<newSwitchVector device=\"D\" name=\"P&lt;\"><oneSwitch "
+                      "name=\"E\">On</oneSwitch></newSwitchVector>\n");
+}
+
+void TestIndiMessages::writer_builds_exact_messages()
+{
+    QFETCH(QString, built);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(built.toUtf8(), expected);
+}
+
+void TestIndiMessages::escapes_server_element_names()
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
@@ -176,14 +211,14 @@ void TestIndiMessages::escapesServerElementNames()
     proxy.slew_rates = QStringList{"A", "B"};
     proxy.set_slew_rate(0);
     const QByteArray expected =
-        switchMessage("\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", {})
+        switch_message("\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", {})
             .replace("</newSwitchVector>",
                      "<oneSwitch name='a\"&gt;&lt;evil/&gt;&lt;x y=\"'>On</oneSwitch>"
                      "<oneSwitch name=\"b&amp;c\">Off</oneSwitch></newSwitchVector>");
     QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{expected});
 }
 
-void TestIndiMessages::everyMessageIsWellFormed_data()
+void TestIndiMessages::every_message_is_well_formed_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("sent");
@@ -199,7 +234,7 @@ void TestIndiMessages::everyMessageIsWellFormed_data()
 
 // Read back by an XML reader, each message parses and carries the name
 // without the characters XML cannot hold.
-void TestIndiMessages::everyMessageIsWellFormed()
+void TestIndiMessages::every_message_is_well_formed()
 {
     QFETCH(QString, device);
     QFETCH(QString, sent);
@@ -224,7 +259,7 @@ void TestIndiMessages::everyMessageIsWellFormed()
                                      ">On</oneSwitch>"));
 }
 
-void TestIndiMessages::slewRateSelection_data()
+void TestIndiMessages::slew_rate_selection_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("wanted");
@@ -242,7 +277,7 @@ void TestIndiMessages::slewRateSelection_data()
         << QStringList{"A", "B", "A"} << 2 << 2 << "L2" << QByteArray("A=On B=Off A=On");
 }
 
-void TestIndiMessages::slewRateSelection()
+void TestIndiMessages::slew_rate_selection()
 {
     QFETCH(QStringList, names);
     QFETCH(int, wanted);
@@ -263,11 +298,11 @@ void TestIndiMessages::slewRateSelection()
         const auto parts = pair.split('=');
         pairs.append({parts[0], parts[1]});
     }
-    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{switchMessage(
+    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{switch_message(
                                           "\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", pairs)});
 }
 
-void TestIndiMessages::slewRateWithoutRatesSendsNothing()
+void TestIndiMessages::slew_rate_without_rates_sends_nothing()
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
@@ -279,7 +314,7 @@ void TestIndiMessages::slewRateWithoutRatesSendsNothing()
     QVERIFY(messages.first().contains("TELESCOPE_MOTION_WE"));
 }
 
-void TestIndiMessages::trackingToggleAlternates()
+void TestIndiMessages::tracking_toggle_alternates()
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
@@ -287,13 +322,13 @@ void TestIndiMessages::trackingToggleAlternates()
     QCOMPARE(proxy.toggle_tracking(), false);
     const QByteArray dev = "\"Skywatcher Alt-Az\"";
     QCOMPARE(sink.waitForMessages(2),
-             (QList<QByteArray>{switchMessage(dev, "TELESCOPE_TRACK_STATE",
-                                              {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}}),
-                                switchMessage(dev, "TELESCOPE_TRACK_STATE",
-                                              {{"TRACK_ON", "Off"}, {"TRACK_OFF", "On"}})}));
+             (QList<QByteArray>{switch_message(dev, "TELESCOPE_TRACK_STATE",
+                                               {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}}),
+                                switch_message(dev, "TELESCOPE_TRACK_STATE",
+                                               {{"TRACK_ON", "Off"}, {"TRACK_OFF", "On"}})}));
 }
 
-void TestIndiMessages::failedSendPrintsOneLineAndCarriesOn_data()
+void TestIndiMessages::failed_send_prints_one_line_and_carries_on_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<qint64>("port");
@@ -314,7 +349,7 @@ void TestIndiMessages::failedSendPrintsOneLineAndCarriesOn_data()
 }
 
 // A line ending in ": " is a prefix: the resolver's wording follows.
-void TestIndiMessages::failedSendPrintsOneLineAndCarriesOn()
+void TestIndiMessages::failed_send_prints_one_line_and_carries_on()
 {
     QFETCH(QString, host);
     QFETCH(qint64, port);

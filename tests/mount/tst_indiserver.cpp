@@ -1,8 +1,8 @@
-#include "mount/discovery/devicelistquery.h"
 #include "indiserverfixture.h"
 #include "ipv6relay.h"
-#include "switchablelink.h"
+#include "mount/discovery/devicelistquery.h"
 #include "mount/ulvasmountproxy.h"
+#include "switchablelink.h"
 
 #include <QtTest>
 #include <functional>
@@ -18,12 +18,12 @@ class TestIndiServer : public QObject
 
 private slots:
     void initTestCase();
-    void discoveryReadsSimulatorRates();
-    void commandsChangeSimulator_data();
-    void commandsChangeSimulator();
-    void reversalMovesTheOtherWay();
-    void pendingStopReachesItsOwnMount();
-    void everyExchangeGoesOverIpv6();
+    void discovery_reads_simulator_rates();
+    void commands_change_simulator_data();
+    void commands_change_simulator();
+    void reversal_moves_the_other_way();
+    void pending_stop_reaches_its_own_mount();
+    void every_exchange_goes_over_ipv6();
 
 private:
     IndiServerFixture m_server;
@@ -35,7 +35,7 @@ void TestIndiServer::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void TestIndiServer::discoveryReadsSimulatorRates()
+void TestIndiServer::discovery_reads_simulator_rates()
 {
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
     QElapsedTimer timer;
@@ -48,7 +48,7 @@ void TestIndiServer::discoveryReadsSimulatorRates()
     QCOMPARE(rates.value(proxy.slew_rate_names.at(proxy.current_rate_idx)), QStringLiteral("On"));
 }
 
-void TestIndiServer::commandsChangeSimulator_data()
+void TestIndiServer::commands_change_simulator_data()
 {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("property");
@@ -110,7 +110,7 @@ void TestIndiServer::commandsChangeSimulator_data()
                                                              << "On";
 }
 
-void TestIndiServer::commandsChangeSimulator()
+void TestIndiServer::commands_change_simulator()
 {
     QFETCH(Operation, operation);
     QFETCH(QString, property);
@@ -122,7 +122,7 @@ void TestIndiServer::commandsChangeSimulator()
              qPrintable(property + '.' + element + " is not " + value));
 }
 
-void TestIndiServer::reversalMovesTheOtherWay()
+void TestIndiServer::reversal_moves_the_other_way()
 {
     // As with the right button pressed while the left one holds the mount moving west.
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
@@ -138,7 +138,7 @@ void TestIndiServer::reversalMovesTheOtherWay()
 
 // The link to the first mount drops just as its stop goes out; control then starts on another
 // server's mount. When the link comes back the stop must still reach the first mount.
-void TestIndiServer::pendingStopReachesItsOwnMount()
+void TestIndiServer::pending_stop_reaches_its_own_mount()
 {
     IndiServerFixture other(QStringLiteral("Mount B"));
     const QString error = other.start();
@@ -165,7 +165,7 @@ void TestIndiServer::pendingStopReachesItsOwnMount()
 }
 
 // The rate query, a move and its stop, and the device list, all to ::1.
-void TestIndiServer::everyExchangeGoesOverIpv6()
+void TestIndiServer::every_exchange_goes_over_ipv6()
 {
     Ipv6Relay relay(m_server.port());
     if (relay.port() == 0)

@@ -13,10 +13,10 @@ class TestSerialDriver : public QObject
     Q_OBJECT
 
 private slots:
-    void motionReachesSerialLine_data();
-    void motionReachesSerialLine();
-    void discoveryReadsDriverRates_data();
-    void discoveryReadsDriverRates();
+    void motion_reaches_serial_line_data();
+    void motion_reaches_serial_line();
+    void discovery_reads_driver_rates_data();
+    void discovery_reads_driver_rates();
 
 private:
     struct Rig
@@ -25,11 +25,11 @@ private:
         FakeSerialMount mount;
         std::unique_ptr<IndiServerFixture> server;
     };
-    static void addDrivers();
-    static std::unique_ptr<Rig> startRig();
+    static void add_drivers();
+    static std::unique_ptr<Rig> start_rig();
 };
 
-void TestSerialDriver::addDrivers()
+void TestSerialDriver::add_drivers()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("device");
@@ -41,7 +41,7 @@ void TestSerialDriver::addDrivers()
                                                   << "LX200 OnStep" << QByteArray("On-Step");
 }
 
-std::unique_ptr<TestSerialDriver::Rig> TestSerialDriver::startRig()
+std::unique_ptr<TestSerialDriver::Rig> TestSerialDriver::start_rig()
 {
     QFETCH(QString, driver);
     QFETCH(QString, device);
@@ -57,17 +57,17 @@ std::unique_ptr<TestSerialDriver::Rig> TestSerialDriver::startRig()
     return error.isEmpty() ? std::move(rig) : nullptr;
 }
 
-void TestSerialDriver::motionReachesSerialLine_data()
+void TestSerialDriver::motion_reaches_serial_line_data()
 {
-    addDrivers();
+    add_drivers();
 }
 
 // West, then east while west moves (as with the right button pressed while the left one is
 // held), then the stop. The driver would take east on a busy axis as a stop, so the west motion
 // is ended first.
-void TestSerialDriver::motionReachesSerialLine()
+void TestSerialDriver::motion_reaches_serial_line()
 {
-    const std::unique_ptr<Rig> rig = startRig();
+    const std::unique_ptr<Rig> rig = start_rig();
     QVERIFY(rig);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
     proxy.device_name = rig->server->deviceName();
@@ -92,14 +92,14 @@ void TestSerialDriver::motionReachesSerialLine()
                                  QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
 }
 
-void TestSerialDriver::discoveryReadsDriverRates_data()
+void TestSerialDriver::discovery_reads_driver_rates_data()
 {
-    addDrivers();
+    add_drivers();
 }
 
-void TestSerialDriver::discoveryReadsDriverRates()
+void TestSerialDriver::discovery_reads_driver_rates()
 {
-    const std::unique_ptr<Rig> rig = startRig();
+    const std::unique_ptr<Rig> rig = start_rig();
     QVERIFY(rig);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
     proxy.device_name = rig->server->deviceName();

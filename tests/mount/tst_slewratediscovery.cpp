@@ -1,11 +1,10 @@
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "mount/indi/definitionsearch.h"
 #include "fakeindiserver.h"
-#include "mount/indi/slewratedefinition.h"
-#include "mount/discovery/slewratequery.h"
-#include "stdoutcapture.h"
+#include "mount/discovery/mountsettingsquery.h"
+#include "mount/indi/rateandtrackingdefinition.h"
 #include "mount/ulvasmountproxy.h"
+#include "stdoutcapture.h"
 
 #include <QtTest>
 
@@ -55,7 +54,7 @@ QByteArray tracking(const QByteArray &on, const QByteArray &off = "Off")
 // Ends the wait early for tests about the rates alone.
 const QByteArray TRACKING_OFF = tracking("Off", "On");
 
-QStringList fallbackLines(quint16 port, const QString &device)
+QStringList fallback_lines(quint16 port, const QString &device)
 {
     return {
         QStringLiteral("INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."),
@@ -86,47 +85,45 @@ class TestSlewRateDiscovery : public QObject
     Q_OBJECT
 
 private slots:
-    void readsAnswer_data();
-    void readsAnswer();
-    void readsTrackingState_data();
-    void readsTrackingState();
-    void refusedConnectionFallsBackAtOnce();
-    void answerEndsTheWaitSoon_data();
-    void answerEndsTheWaitSoon();
-    void consoleShowsDeviceNameUnescaped();
-    void sendsExactQuery();
-    void endlessStreamStaysBounded();
-    void findsDefinitionLikeThePattern_data();
-    void findsDefinitionLikeThePattern();
-    void capsWhatReachesTheWindow_data();
-    void capsWhatReachesTheWindow();
-    void answerCapIsExact_data();
-    void answerCapIsExact();
-    void commandToServerThatNeverReadsTimesOut();
-    void connectToFullBacklogTimesOut();
-    void sendToClosedConnectionFailsQuietly();
+    void reads_answer_data();
+    void reads_answer();
+    void reads_tracking_state_data();
+    void reads_tracking_state();
+    void refused_connection_falls_back_at_once();
+    void answer_ends_the_wait_soon_data();
+    void answer_ends_the_wait_soon();
+    void console_shows_device_name_unescaped();
+    void sends_exact_query();
+    void endless_stream_stays_bounded();
+    void caps_what_reaches_the_window_data();
+    void caps_what_reaches_the_window();
+    void answer_cap_is_exact_data();
+    void answer_cap_is_exact();
+    void command_to_server_that_never_reads_times_out();
+    void connect_to_full_backlog_times_out();
+    void send_to_closed_connection_fails_quietly();
 };
 
-void TestSlewRateDiscovery::readsAnswer_data()
+void TestSlewRateDiscovery::reads_answer_data()
 {
     QTest::addColumn<Script>("script");
-    QTest::addColumn<int>("previousIndex");
+    QTest::addColumn<int>("previous_index");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("errorLine"); // "-" for no fallback, "" for fallback without error
+    QTest::addColumn<QString>("error_line"); // "-" for no fallback, "" for fallback without error
 
     using F = FakeIndiServer;
     const QStringList four{"1x", "2x", "3x", "4x"};
-    const QStringList fourLabels{"Guide", "Centering", "Find", "Max"};
+    const QStringList four_labels{"Guide", "Centering", "Find", "Max"};
     const QByteArray def = definition(FOUR_RATES);
 
     QTest::newRow("whole definition, closing tag ends the wait")
-        << Script{F::send(def)} << 0 << four << fourLabels << 2 << "-";
+        << Script{F::send(def)} << 0 << four << four_labels << 2 << "-";
     QTest::newRow("definition in several segments")
         << Script{F::send(def.left(40)), F::pause(100), F::send(def.mid(40, 200)), F::pause(100),
                   F::send(def.mid(240))}
-        << 0 << four << fourLabels << 2 << "-";
+        << 0 << four << four_labels << 2 << "-";
     QTest::newRow("five rates, the third On; missing or empty label gives the name")
         << Script{F::send(definition(sw("A", "a", "Off") + sw("B", "", "Off") + sw("C", "c", "On") +
                                      "<defSwitch name=\"D\">Off</defSwitch>" +
@@ -160,7 +157,7 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << Script{F::send(definition(sw("A", "G\xffui\xc3\xa9\xe2\x82", "On")))} << 0
         << QStringList{"A"} << QStringList{"Gui\u00e9"} << 0 << "-";
     QTest::newRow("a NUL before the definition is dropped")
-        << Script{F::send(QByteArray(1, '\0') + def)} << 0 << four << fourLabels << 2 << "-";
+        << Script{F::send(QByteArray(1, '\0') + def)} << 0 << four << four_labels << 2 << "-";
     QTest::newRow("NULs inside the definition are dropped")
         << Script{F::send(definition(sw("A", QByteArray("G\0ui\0de", 8), "O\0n")))} << 0
         << QStringList{"A"} << QStringList{"Guide"} << 0 << "-";
@@ -168,14 +165,39 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << Script{F::send("<defNumberVector name=\"X\"><defNumber name=\"a\">1</defNumber>"
                           "</defNumberVector>" +
                           def)}
-        << 0 << four << fourLabels << 2 << "-";
+        << 0 << four << four_labels << 2 << "-";
     QTest::newRow("server closes right after the definition")
-        << Script{F::send(def), F::close()} << 0 << four << fourLabels << 2 << "-";
+        << Script{F::send(def), F::close()} << 0 << four << four_labels << 2 << "-";
     QTest::newRow("connection reset after the definition")
-        << Script{F::send(def), F::pause(50), F::reset()} << 0 << four << fourLabels << 2 << "-";
+        << Script{F::send(def), F::pause(50), F::reset()} << 0 << four << four_labels << 2 << "-";
     QTest::newRow("another device's rates first")
         << Script{F::send(of_other_device(definition(sw("A", "a", "On"))) + def)} << 0 << four
-        << fourLabels << 2 << "-";
+        << four_labels << 2 << "-";
+    QTest::newRow("another device's malformed rates first")
+        << Script{F::send(of_other_device(definition("<defSwitch name=\"A\">On</defSwitc>")) + def)}
+        << 0 << four << four_labels << 2 << "-";
+    QTest::newRow("another device's start tag with a value never closed first")
+        << Script{F::send("<defSwitchVector device=\"Skywatcher Alt-Az 2\" "
+                          "name=\"TELESCOPE_SLEW_RATE\" label=\"x>\n" +
+                          def)}
+        << 0 << four << four_labels << 2 << "-";
+    QTest::newRow("our malformed rates are skipped, the next ones read")
+        << Script{F::send(definition("<defSwitch name=\"A\">On</defSwitc>")), F::pause(100),
+                  F::send(def)}
+        << 0 << four << four_labels << 2 << "-";
+    QTest::newRow("openings without the name first")
+        << Script{F::send("<defSwitchVector <defSwitchVector>" + def)} << 0 << four << four_labels
+        << 2 << "-";
+    QTest::newRow("the name only inside another element")
+        << Script{F::send("<defSwitchVector device=\"Skywatcher Alt-Az\" x=\"1\"><a "
+                          "name=\"TELESCOPE_SLEW_RATE\"/></defSwitchVector>" +
+                          def)}
+        << 0 << four << four_labels << 2 << "-";
+    QTest::newRow("a stray closing tag first")
+        << Script{F::send("</defSwitchVector>" + def)} << 0 << four << four_labels << 2 << "-";
+    QTest::newRow("line breaks inside the tags")
+        << Script{F::send(QByteArray(def).replace(" name=", "\n\nname=").replace(">", "\n>"))} << 0
+        << four << four_labels << 2 << "-";
 
     QTest::newRow("silence until the limit")
         << Script{} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
@@ -184,17 +206,20 @@ void TestSlewRateDiscovery::readsAnswer_data()
     QTest::newRow("another property's definition does not end the wait")
         << Script{F::send(definition(sw("A", "a", "On"), "name=\"OTHER\"")), F::pause(300),
                   F::send(def)}
-        << 0 << four << fourLabels << 2 << "-";
+        << 0 << four << four_labels << 2 << "-";
     QTest::newRow("the definition after the limit comes too late")
         << Script{F::send(TRACKING_OFF), F::pause(5000), F::send(def)} << 0 << FALLBACK_NAMES
         << FALLBACK_LABELS << 1 << "";
-    QTest::newRow("single-quoted name attribute does not match")
-        << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0
-        << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("single-quoted name attribute is read")
+        << Script{F::send(definition(FOUR_RATES, "name='TELESCOPE_SLEW_RATE'"))} << 0 << four
+        << four_labels << 2 << "-";
     QTest::newRow("definition without switches")
         << Script{F::send(definition("<x/>"))} << 3 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
     QTest::newRow("server closes without answering")
         << Script{F::close()} << 0 << FALLBACK_NAMES << FALLBACK_LABELS << 1 << "";
+    QTest::newRow("a definition never closed")
+        << Script{F::send(def.left(def.size() - 5)), F::close()} << 0 << FALLBACK_NAMES
+        << FALLBACK_LABELS << 1 << "";
     QTest::newRow("malformed XML prints the error")
         << Script{F::send(definition("<defSwitch name=\"A\">On</defSwitc>"))} << 0 << FALLBACK_NAMES
         << FALLBACK_LABELS << 1 << "Slew rate lekérdezési hiba: ";
@@ -203,25 +228,25 @@ void TestSlewRateDiscovery::readsAnswer_data()
         << FALLBACK_LABELS << 1 << "Slew rate lekérdezési hiba: ";
 }
 
-void TestSlewRateDiscovery::readsAnswer()
+void TestSlewRateDiscovery::reads_answer()
 {
     QFETCH(Script, script);
-    QFETCH(int, previousIndex);
+    QFETCH(int, previous_index);
     QFETCH(QStringList, names);
     QFETCH(QStringList, labels);
     QFETCH(int, index);
-    QFETCH(QString, errorLine);
+    QFETCH(QString, error_line);
 
     FakeIndiServer server(script);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
-    proxy.current_rate_idx = previousIndex;
+    proxy.current_rate_idx = previous_index;
     QString output;
     const RateDiscovery discovery = fetch_printing(proxy, 1.5, output);
     QCOMPARE(proxy.slew_rate_names, names);
     QCOMPARE(proxy.slew_rates, labels);
     QCOMPARE(proxy.current_rate_idx, index);
     // The server was there in every row: only the device's answer can be missing.
-    const bool served = errorLine == QLatin1String("-");
+    const bool served = error_line == QLatin1String("-");
     QCOMPARE(discovery.source,
              served ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
 
@@ -230,15 +255,16 @@ void TestSlewRateDiscovery::readsAnswer()
         QCOMPARE(lines, QStringList());
         return;
     }
-    if (!errorLine.isEmpty()) {
+    if (!error_line.isEmpty()) {
         QVERIFY(!lines.isEmpty());
         const QString first = lines.takeFirst();
-        QVERIFY2(first.startsWith(errorLine) && first.size() > errorLine.size(), qPrintable(first));
+        QVERIFY2(first.startsWith(error_line) && first.size() > error_line.size(),
+                 qPrintable(first));
     }
-    QCOMPARE(lines, fallbackLines(server.port(), proxy.device_name));
+    QCOMPARE(lines, fallback_lines(server.port(), proxy.device_name));
 }
 
-void TestSlewRateDiscovery::readsTrackingState_data()
+void TestSlewRateDiscovery::reads_tracking_state_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<bool>("before");
@@ -282,7 +308,7 @@ void TestSlewRateDiscovery::readsTrackingState_data()
 
 // The same query tells whether the mount already tracks; a missing or unusable answer leaves
 // the state and the console as before.
-void TestSlewRateDiscovery::readsTrackingState()
+void TestSlewRateDiscovery::reads_tracking_state()
 {
     QFETCH(Script, script);
     QFETCH(bool, before);
@@ -298,10 +324,10 @@ void TestSlewRateDiscovery::readsTrackingState()
     QCOMPARE(discovery.source,
              rates ? RateDiscovery::Source::Server : RateDiscovery::Source::NoAnswer);
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
-             rates ? QStringList() : fallbackLines(server.port(), proxy.device_name));
+             rates ? QStringList() : fallback_lines(server.port(), proxy.device_name));
 }
 
-void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
+void TestSlewRateDiscovery::refused_connection_falls_back_at_once()
 {
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port());
@@ -313,12 +339,12 @@ void TestSlewRateDiscovery::refusedConnectionFallsBackAtOnce()
     QCOMPARE(discovery.error, QStringLiteral("Connection refused"));
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts),
              QStringList{"Slew rate lekérdezési hiba: Connection refused"} +
-                 fallbackLines(closed.port(), proxy.device_name));
+                 fallback_lines(closed.port(), proxy.device_name));
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
     QCOMPARE(proxy.current_rate_idx, 1);
 }
 
-void TestSlewRateDiscovery::answerEndsTheWaitSoon_data()
+void TestSlewRateDiscovery::answer_ends_the_wait_soon_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QByteArray>("answer");
@@ -333,7 +359,7 @@ void TestSlewRateDiscovery::answerEndsTheWaitSoon_data()
 
 // A driver that does not define the tracking state must not hold the start of control for the
 // whole limit; the bound is far from both the short wait and the limit.
-void TestSlewRateDiscovery::answerEndsTheWaitSoon()
+void TestSlewRateDiscovery::answer_ends_the_wait_soon()
 {
     QFETCH(QString, device);
     QFETCH(QByteArray, answer);
@@ -351,7 +377,7 @@ void TestSlewRateDiscovery::answerEndsTheWaitSoon()
     QCOMPARE(output, QString());
 }
 
-void TestSlewRateDiscovery::consoleShowsDeviceNameUnescaped()
+void TestSlewRateDiscovery::console_shows_device_name_unescaped()
 {
     ClosedPort closed;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), closed.port(), "a&b<c>\"d'");
@@ -366,7 +392,7 @@ void TestSlewRateDiscovery::consoleShowsDeviceNameUnescaped()
                        "az Ulvasban!)\n")));
 }
 
-void TestSlewRateDiscovery::sendsExactQuery()
+void TestSlewRateDiscovery::sends_exact_query()
 {
     FakeIndiServer server({FakeIndiServer::send(definition(FOUR_RATES))});
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), "a&b\"");
@@ -377,7 +403,7 @@ void TestSlewRateDiscovery::sendsExactQuery()
                                             "name=\"TELESCOPE_TRACK_STATE\"/>\n"));
 }
 
-void TestSlewRateDiscovery::endlessStreamStaysBounded()
+void TestSlewRateDiscovery::endless_stream_stays_bounded()
 {
     FakeIndiServer server({FakeIndiServer::send("<defSwitchVector name=\"TELESCOPE_SLEW_RATE\">"),
                            FakeIndiServer::flood(QByteArray(4096, 'x'))});
@@ -393,92 +419,58 @@ void TestSlewRateDiscovery::endlessStreamStaysBounded()
     QCOMPARE(proxy.slew_rates, FALLBACK_LABELS);
 }
 
-void TestSlewRateDiscovery::findsDefinitionLikeThePattern_data()
-{
-    QTest::addColumn<QString>("text");
-    const QString def = QString::fromUtf8(definition(FOUR_RATES));
-    QTest::newRow("plain definition") << def;
-    QTest::newRow("openings without the name first") << "<defSwitchVector <defSwitchVector>" + def;
-    QTest::newRow("name only after the start tag ends")
-        << "<defSwitchVector x=\"1\"><a name=\"TELESCOPE_SLEW_RATE\"/></defSwitchVector>" + def;
-    QTest::newRow("opening inside an opening")
-        << "<defSwitchVector <defSwitchVector "
-           "name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
-    QTest::newRow("no closing tag") << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\">x";
-    QTest::newRow("two definitions: the first") << def + def.toLower() + def;
-    QTest::newRow("name twice in one tag")
-        << "<defSwitchVector name=\"TELESCOPE_SLEW_RATE\" name=\"TELESCOPE_SLEW_RATE\">x"
-           "</defSwitchVector>";
-    QTest::newRow("closing tag before the name") << "</defSwitchVector>" + def;
-    QTest::newRow("opening glued to more letters")
-        << "<defSwitchVectorX name=\"TELESCOPE_SLEW_RATE\">x</defSwitchVector>";
-    QTest::newRow("line breaks everywhere") << "<defSwitchVector\n\nname=\"TELESCOPE_SLEW_RATE\""
-                                               "\n>\n\n</defSwitchVector\n></defSwitchVector>";
-}
-
-// The one-pass search gives what the pattern it replaces gives.
-void TestSlewRateDiscovery::findsDefinitionLikeThePattern()
-{
-    QFETCH(QString, text);
-    const QRegularExpression pattern(
-        QStringLiteral("<defSwitchVector[^>]*name=\"TELESCOPE_SLEW_RATE\".*?</defSwitchVector>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    QCOMPARE(find_definition(text, QStringLiteral("TELESCOPE_SLEW_RATE")),
-             pattern.match(text).captured(0));
-}
-
-void TestSlewRateDiscovery::capsWhatReachesTheWindow_data()
+void TestSlewRateDiscovery::caps_what_reaches_the_window_data()
 {
     QTest::addColumn<QByteArray>("switches");
     QTest::addColumn<int>("rates");
-    QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<QString>("first_label");
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("lines");
 
-    const int maxLabel = SlewRateDefinition::MAX_LABEL_LENGTH;
-    const QString shortened = QString(maxLabel - 1, 'L') + QChar(0x2026);
+    const int max_label = RateAndTrackingDefinition::MAX_LABEL_LENGTH;
+    const QString shortened = QString(max_label - 1, 'L') + QChar(0x2026);
     QTest::newRow("a label at the cap is kept whole")
-        << sw("A", QByteArray(maxLabel, 'L'), "On") << 1 << QString(maxLabel, 'L') << 0
+        << sw("A", QByteArray(max_label, 'L'), "On") << 1 << QString(max_label, 'L') << 0
         << QStringList();
     QTest::newRow("a 1 MiB label is shortened visibly")
         << sw("A", QByteArray(1024 * 1024 - 512, 'L'), "On") + sw("B", "b", "Off") << 2 << shortened
         << 0
         << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
-                           .arg(maxLabel)};
+                           .arg(max_label)};
     QTest::newRow("a name used as label is shortened too")
-        << sw(QByteArray(maxLabel + 1, 'L'), "", "On") << 1 << shortened << 0
+        << sw(QByteArray(max_label + 1, 'L'), "", "On") << 1 << shortened << 0
         << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
-                           .arg(maxLabel)};
+                           .arg(max_label)};
     QTest::newRow("a label is never cut between the halves of a surrogate pair")
-        << sw("A", QByteArray(maxLabel - 2, 'L') + "\xf0\x9f\x94\xadx", "On") << 1
-        << QString(maxLabel - 2, 'L') + QChar(0x2026) << 0
+        << sw("A", QByteArray(max_label - 2, 'L') + "\xf0\x9f\x94\xadx", "On") << 1
+        << QString(max_label - 2, 'L') + QChar(0x2026) << 0
         << QStringList{QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (1 db).")
-                           .arg(maxLabel)};
+                           .arg(max_label)};
 
-    QByteArray manySwitches;
+    QByteArray many_switches;
     for (int i = 0; i < 10000; ++i)
-        manySwitches += "<defSwitch name=\"r" + QByteArray::number(i) + "\">" +
-                        (i == 5000 ? "On" : "Off") + "</defSwitch>";
+        many_switches += "<defSwitch name=\"r" + QByteArray::number(i) + "\">" +
+                         (i == 5000 ? "On" : "Off") + "</defSwitch>";
     QTest::newRow("10000 switches: the first ones are kept, an On past them is ignored")
-        << manySwitches << SlewRateDefinition::MAX_RATES << "r0" << 1
+        << many_switches << RateAndTrackingDefinition::MAX_RATES << "r0" << 1
         << QStringList{QStringLiteral("Túl sok Slew Rate (10000), csak az első %1 használata.")
-                           .arg(SlewRateDefinition::MAX_RATES)};
+                           .arg(RateAndTrackingDefinition::MAX_RATES)};
 
-    const QByteArray longName(SlewRateDefinition::MAX_NAME_LENGTH + 1, 'N');
+    const QByteArray long_name(RateAndTrackingDefinition::MAX_NAME_LENGTH + 1, 'N');
     QTest::newRow("a switch with an overlong name is left out")
-        << sw(longName, "x", "On") + sw("B", "b", "Off") << 1 << "b" << 0
+        << sw(long_name, "x", "On") + sw("B", "b", "Off") << 1 << "b" << 0
         << QStringList{QStringLiteral("Túl hosszú nevű Slew Rate kihagyva (1 db, legfeljebb %1 "
                                       "karakter használható).")
-                           .arg(SlewRateDefinition::MAX_NAME_LENGTH)};
+                           .arg(RateAndTrackingDefinition::MAX_NAME_LENGTH)};
 }
 
 // The caps hold for labels, names and the number of rates, and each cap that
 // changed the list says so on the console.
-void TestSlewRateDiscovery::capsWhatReachesTheWindow()
+void TestSlewRateDiscovery::caps_what_reaches_the_window()
 {
     QFETCH(QByteArray, switches);
     QFETCH(int, rates);
-    QFETCH(QString, firstLabel);
+    QFETCH(QString, first_label);
     QFETCH(int, index);
     QFETCH(QStringList, lines);
 
@@ -494,38 +486,38 @@ void TestSlewRateDiscovery::capsWhatReachesTheWindow()
     }
     QCOMPARE(proxy.slew_rate_names.size(), rates);
     QCOMPARE(proxy.slew_rates.size(), rates);
-    QCOMPARE(proxy.slew_rates.first(), firstLabel);
+    QCOMPARE(proxy.slew_rates.first(), first_label);
     QCOMPARE(proxy.current_rate_idx, index);
     for (const QString &label : qAsConst(proxy.slew_rates))
-        QVERIFY(label.size() <= SlewRateDefinition::MAX_LABEL_LENGTH);
+        QVERIFY(label.size() <= RateAndTrackingDefinition::MAX_LABEL_LENGTH);
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts), lines);
 }
 
-void TestSlewRateDiscovery::answerCapIsExact_data()
+void TestSlewRateDiscovery::answer_cap_is_exact_data()
 {
-    QTest::addColumn<int>("answerSize");
+    QTest::addColumn<int>("answer_size");
     QTest::addColumn<bool>("read");
-    const int cap = SlewRateQuery::MAX_ANSWER_BYTES;
+    const int cap = MountSettingsQuery::MAX_ANSWER_BYTES;
     QTest::newRow("closing tag ends at the cap") << cap << true;
     QTest::newRow("closing tag ends one byte past the cap") << cap + 1 << false;
     QTest::newRow("closing tag ends one receive chunk past the cap")
-        << cap + SlewRateQuery::RECEIVE_CHUNK - 1 << false;
+        << cap + MountSettingsQuery::RECEIVE_CHUNK - 1 << false;
 }
 
 // Other properties fill the answer up to the size; the definition comes last.
-void TestSlewRateDiscovery::answerCapIsExact()
+void TestSlewRateDiscovery::answer_cap_is_exact()
 {
-    QFETCH(int, answerSize);
+    QFETCH(int, answer_size);
     QFETCH(bool, read);
     const QByteArray def = definition(FOUR_RATES).trimmed();
     const QByteArray open = "<defNumberVector name=\"X\">";
     const QByteArray close = "</defNumberVector>";
     const QByteArray answer =
         TRACKING_OFF + open +
-        QByteArray(answerSize - TRACKING_OFF.size() - def.size() - open.size() - close.size(),
+        QByteArray(answer_size - TRACKING_OFF.size() - def.size() - open.size() - close.size(),
                    ' ') +
         close + def;
-    QCOMPARE(answer.size(), answerSize);
+    QCOMPARE(answer.size(), answer_size);
 
     FakeIndiServer server({FakeIndiServer::send(answer)});
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
@@ -545,7 +537,7 @@ void TestSlewRateDiscovery::answerCapIsExact()
     }
 }
 
-void TestSlewRateDiscovery::commandToServerThatNeverReadsTimesOut()
+void TestSlewRateDiscovery::command_to_server_that_never_reads_times_out()
 {
     FakeIndiServer server({}, false);
     // Large enough to fill both socket buffers, so the send has to wait.
@@ -563,7 +555,7 @@ void TestSlewRateDiscovery::commandToServerThatNeverReadsTimesOut()
 
 // A server whose accept queue is full drops new SYNs, so a connect hangs
 // until its own time limit.
-void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
+void TestSlewRateDiscovery::connect_to_full_backlog_times_out()
 {
     BlackHoleServer server;
     QVERIFY(server.port() != 0);
@@ -584,7 +576,7 @@ void TestSlewRateDiscovery::connectToFullBacklogTimesOut()
 
 // The peer is gone before the message is through: the send fails with a
 // console line instead of a SIGPIPE that would end the program.
-void TestSlewRateDiscovery::sendToClosedConnectionFailsQuietly()
+void TestSlewRateDiscovery::send_to_closed_connection_fails_quietly()
 {
     FakeIndiServer server({FakeIndiServer::close()}, false);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(),

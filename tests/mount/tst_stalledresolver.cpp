@@ -54,7 +54,7 @@ private slots:
             ::close(m_silent_dns);
     }
 
-    void lookupGivesUpAtItsLimit()
+    void lookup_gives_up_at_its_limit()
     {
         ServerAddress server;
         QElapsedTimer elapsed;
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(!server.valid());
     }
 
-    void aStopIsNotHeldByTheResolver()
+    void a_stop_is_not_held_by_the_resolver()
     {
         UlvasMountProxy proxy(UNANSWERED_NAME, 7624);
         QElapsedTimer elapsed;
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(!proxy.motion.in_motion());
     }
 
-    void anAddressNeedsNoLookup()
+    void an_address_needs_no_lookup()
     {
         LateServer server;
         QVERIFY(server.open());

@@ -5,8 +5,8 @@
 #include "expectedmessages.h"
 #include "lateserver.h"
 #include "messagesink.h"
-#include "stalledreader.h"
 #include "mount/ulvasmountproxy.h"
+#include "stalledreader.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -66,18 +66,18 @@ class StopRetryTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void retriesUntilTheServerTakesIt_data();
-    void retriesUntilTheServerTakesIt();
-    void finishGivesUpWhenItsTimeIsUp();
-    void finishDeliversWhenTheServerComesBack();
-    void lastResortStopsOnlyWhatMoves();
-    void pendingStopReachesTheMountItEnds_data();
-    void pendingStopReachesTheMountItEnds();
-    void lastResortStopsEveryMountThatMayMove();
-    void finishSleepsWhileAStopAwaitsItsAcknowledgement();
+    void retries_until_the_server_takes_it_data();
+    void retries_until_the_server_takes_it();
+    void finish_gives_up_when_its_time_is_up();
+    void finish_delivers_when_the_server_comes_back();
+    void last_resort_stops_only_what_moves();
+    void pending_stop_reaches_the_mount_it_ends_data();
+    void pending_stop_reaches_the_mount_it_ends();
+    void last_resort_stops_every_mount_that_may_move();
+    void finish_sleeps_while_aStop_awaits_its_acknowledgement();
 };
 
-void StopRetryTest::retriesUntilTheServerTakesIt_data()
+void StopRetryTest::retries_until_the_server_takes_it_data()
 {
     QTest::addColumn<QString>("newer_move");
     QTest::addColumn<expected::Messages>("delivered");
@@ -92,7 +92,7 @@ void StopRetryTest::retriesUntilTheServerTakesIt_data()
         << "north" << expected::Messages{expected::stop().at(1)} << State::Moving << State::Idle;
 }
 
-void StopRetryTest::retriesUntilTheServerTakesIt()
+void StopRetryTest::retries_until_the_server_takes_it()
 {
     QFETCH(QString, newer_move);
     QFETCH(expected::Messages, delivered);
@@ -121,7 +121,7 @@ void StopRetryTest::retriesUntilTheServerTakesIt()
     QCOMPARE(proxy.motion.state(Axis::WestEast), west_east);
 }
 
-void StopRetryTest::finishGivesUpWhenItsTimeIsUp()
+void StopRetryTest::finish_gives_up_when_its_time_is_up()
 {
     LateServer server;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
@@ -136,7 +136,7 @@ void StopRetryTest::finishGivesUpWhenItsTimeIsUp()
     QVERIFY(proxy.motion.in_motion());
 }
 
-void StopRetryTest::finishDeliversWhenTheServerComesBack()
+void StopRetryTest::finish_delivers_when_the_server_comes_back()
 {
     LateServer server;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
@@ -148,7 +148,7 @@ void StopRetryTest::finishDeliversWhenTheServerComesBack()
     QVERIFY(!proxy.motion.in_motion());
 }
 
-void StopRetryTest::lastResortStopsOnlyWhatMoves()
+void StopRetryTest::last_resort_stops_only_what_moves()
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
@@ -168,14 +168,14 @@ void StopRetryTest::lastResortStopsOnlyWhatMoves()
     QVERIFY(sink.takeMessages().isEmpty());
 }
 
-void StopRetryTest::pendingStopReachesTheMountItEnds_data()
+void StopRetryTest::pending_stop_reaches_the_mount_it_ends_data()
 {
     QTest::addColumn<bool>("other_server");
     QTest::newRow("another device on the same server") << false;
     QTest::newRow("another device on another server") << true;
 }
 
-void StopRetryTest::pendingStopReachesTheMountItEnds()
+void StopRetryTest::pending_stop_reaches_the_mount_it_ends()
 {
     QFETCH(bool, other_server);
     LateServer first;
@@ -192,7 +192,7 @@ void StopRetryTest::pendingStopReachesTheMountItEnds()
     QVERIFY(!proxy.motion.in_motion());
 }
 
-void StopRetryTest::lastResortStopsEveryMountThatMayMove()
+void StopRetryTest::last_resort_stops_every_mount_that_may_move()
 {
     LateServer first;
     MessageSink second;
@@ -213,7 +213,7 @@ void StopRetryTest::lastResortStopsEveryMountThatMayMove()
     QVERIFY(!proxy.motion.in_motion());
 }
 
-void StopRetryTest::finishSleepsWhileAStopAwaitsItsAcknowledgement()
+void StopRetryTest::finish_sleeps_while_aStop_awaits_its_acknowledgement()
 {
     // A stop too large for the reader's window is never wholly acknowledged: each attempt waits
     // its full time for the acknowledgement.

@@ -15,19 +15,19 @@ class TestMountState : public QObject
     Q_OBJECT
 
 private slots:
-    void readsMessages_data();
-    void readsMessages();
-    void keepsOnlyTheDevice();
-    void readsOnPastBadMessages_data();
-    void readsOnPastBadMessages();
-    void cutsMessagesWhole_data();
-    void cutsMessagesWhole();
-    void readsAtOnceWhatArrived();
-    void streamSplitAnywhereReadsTheSame_data();
-    void streamSplitAnywhereReadsTheSame();
-    void refusesOverlongMessage();
-    void readsMessageUpToTheLimit();
-    void reportWithNoNumberEqualsItself();
+    void reads_messages_data();
+    void reads_messages();
+    void keeps_only_the_device();
+    void reads_on_past_bad_messages_data();
+    void reads_on_past_bad_messages();
+    void cuts_messages_whole_data();
+    void cuts_messages_whole();
+    void reads_at_once_what_arrived();
+    void stream_split_anywhere_reads_the_same_data();
+    void stream_split_anywhere_reads_the_same();
+    void refuses_overlong_message();
+    void reads_message_up_to_the_limit();
+    void report_with_no_number_equals_itself();
 
 private:
     static MountReport read_stream(const QList<QByteArray> &chunks, QString *error = nullptr);
@@ -101,9 +101,9 @@ MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString
     IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
     MountState state;
     for (const QByteArray &chunk : chunks) {
-        QList<QByteArray> messages;
+        QList<IndiVector> messages;
         const QString problem = framer.feed(chunk, messages);
-        for (const QByteArray &m : qAsConst(messages))
+        for (const IndiVector &m : qAsConst(messages))
             state.apply(m);
         if (!problem.isEmpty()) {
             if (error)
@@ -132,7 +132,7 @@ QList<QByteArray> TestMountState::frame(const QList<QByteArray> &chunks, QString
     return messages;
 }
 
-void TestMountState::readsMessages_data()
+void TestMountState::reads_messages_data()
 {
     QTest::addColumn<QList<QByteArray>>("stream");
     QTest::addColumn<Check>("check");
@@ -297,7 +297,7 @@ void TestMountState::readsMessages_data()
         << Check([](const MountReport &r) { return !r.device_known && r.rate_names.isEmpty(); });
 }
 
-void TestMountState::readsMessages()
+void TestMountState::reads_messages()
 {
     QFETCH(QList<QByteArray>, stream);
     QFETCH(Check, check);
@@ -306,7 +306,7 @@ void TestMountState::readsMessages()
     QCOMPARE(error, QString());
 }
 
-void TestMountState::keepsOnlyTheDevice()
+void TestMountState::keeps_only_the_device()
 {
     QByteArray other = RATES;
     other.replace("device=\"Scope\"", "device=\"Other\"");
@@ -316,7 +316,7 @@ void TestMountState::keepsOnlyTheDevice()
     QVERIFY(report.device_known == false);
 }
 
-void TestMountState::readsOnPastBadMessages_data()
+void TestMountState::reads_on_past_bad_messages_data()
 {
     QTest::addColumn<QList<QByteArray>>("stream");
     QTest::addColumn<Check>("check");
@@ -413,7 +413,7 @@ void TestMountState::readsOnPastBadMessages_data()
         << rates_read;
 }
 
-void TestMountState::readsOnPastBadMessages()
+void TestMountState::reads_on_past_bad_messages()
 {
     QFETCH(QList<QByteArray>, stream);
     QFETCH(Check, check);
@@ -426,7 +426,7 @@ void TestMountState::readsOnPastBadMessages()
 }
 
 // Where one message ends and the next begins, with what XML allows inside a message.
-void TestMountState::cutsMessagesWhole_data()
+void TestMountState::cuts_messages_whole_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QList<QByteArray>>("messages");
@@ -471,7 +471,7 @@ void TestMountState::cutsMessagesWhole_data()
         << 1ull;
 }
 
-void TestMountState::cutsMessagesWhole()
+void TestMountState::cuts_messages_whole()
 {
     QFETCH(QByteArray, stream);
     QFETCH(QList<QByteArray>, messages);
@@ -490,7 +490,7 @@ void TestMountState::cutsMessagesWhole()
 }
 
 // What has arrived is read at once, however odd its bytes: nothing waits for more to come.
-void TestMountState::readsAtOnceWhatArrived()
+void TestMountState::reads_at_once_what_arrived()
 {
     IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
     QList<QByteArray> messages;
@@ -505,7 +505,7 @@ void TestMountState::readsAtOnceWhatArrived()
                                "message=\"[WARNING] 12\uFFFDC\"/>"));
 }
 
-void TestMountState::streamSplitAnywhereReadsTheSame_data()
+void TestMountState::stream_split_anywhere_reads_the_same_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::newRow("rates and coordinates") << RATES + coordinates("1:00:00", "45");
@@ -516,7 +516,7 @@ void TestMountState::streamSplitAnywhereReadsTheSame_data()
                "</indi>" + coordinates("1:00:00", "45");
 }
 
-void TestMountState::streamSplitAnywhereReadsTheSame()
+void TestMountState::stream_split_anywhere_reads_the_same()
 {
     QFETCH(QByteArray, stream);
     const MountReport whole = read_stream({stream});
@@ -529,7 +529,7 @@ void TestMountState::streamSplitAnywhereReadsTheSame()
     QCOMPARE(read_stream(bytes), whole);
 }
 
-void TestMountState::refusesOverlongMessage()
+void TestMountState::refuses_overlong_message()
 {
     QString error;
     QList<QByteArray> stream{"<defTextVector device=\"Scope\" name=\"X\"><defText name=\"a\">"};
@@ -540,7 +540,7 @@ void TestMountState::refusesOverlongMessage()
 }
 
 // A message may be as long as the limit.
-void TestMountState::readsMessageUpToTheLimit()
+void TestMountState::reads_message_up_to_the_limit()
 {
     const QByteArray head = "<message device=\"Scope\" message=\"[WARNING] ";
     const QByteArray tail = "\"/>";
@@ -559,7 +559,7 @@ void TestMountState::readsMessageUpToTheLimit()
 }
 
 // A report is sent on only when it changed: one that holds no number must still equal itself.
-void TestMountState::reportWithNoNumberEqualsItself()
+void TestMountState::report_with_no_number_equals_itself()
 {
     MountReport report;
     report.ra_hours = std::numeric_limits<double>::quiet_NaN();

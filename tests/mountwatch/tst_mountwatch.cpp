@@ -19,16 +19,16 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void holdsTheDefinitionsOnceSettled();
-    void seesChangesByAnotherClient_data();
-    void seesChangesByAnotherClient();
-    void seesTheDriverDisconnected();
-    void tellsDeviceNotOnServer();
-    void reconnectsWhenServerReturns();
-    void givesUpOnAServerThatStopsAnswering();
-    void keepsAQuietLinkToAServerThatAnswers();
-    void watchesOverIpv6_data();
-    void watchesOverIpv6();
+    void holds_the_definitions_once_settled();
+    void sees_changes_by_another_client_data();
+    void sees_changes_by_another_client();
+    void sees_the_driver_disconnected();
+    void tells_device_not_on_server();
+    void reconnects_when_server_returns();
+    void gives_up_on_aServer_that_stops_answering();
+    void keeps_aQuiet_link_to_aServer_that_answers();
+    void watches_over_ipv6_data();
+    void watches_over_ipv6();
 
 private:
     IndiServerFixture m_server;
@@ -57,7 +57,7 @@ void TestMountWatch::cleanup()
     m_watch.reset();
 }
 
-void TestMountWatch::holdsTheDefinitionsOnceSettled()
+void TestMountWatch::holds_the_definitions_once_settled()
 {
     const MountReport &report = m_reports->last();
     QCOMPARE(report.link, MountReport::Link::Connected);
@@ -73,7 +73,7 @@ void TestMountWatch::holdsTheDefinitionsOnceSettled()
     QVERIFY(report.ra_hours && report.dec_degrees);
 }
 
-void TestMountWatch::seesChangesByAnotherClient_data()
+void TestMountWatch::sees_changes_by_another_client_data()
 {
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<Check>("check");
@@ -103,7 +103,7 @@ void TestMountWatch::seesChangesByAnotherClient_data()
                               << Check([](const MountReport &r) { return r.parked == false; });
 }
 
-void TestMountWatch::seesChangesByAnotherClient()
+void TestMountWatch::sees_changes_by_another_client()
 {
     QFETCH(QStringList, assignments);
     QFETCH(Check, check);
@@ -112,7 +112,7 @@ void TestMountWatch::seesChangesByAnotherClient()
     QVERIFY(m_reports->wait_for(check, 30000));
 }
 
-void TestMountWatch::seesTheDriverDisconnected()
+void TestMountWatch::sees_the_driver_disconnected()
 {
     m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
     const bool seen = m_reports->wait_for([](const MountReport &r) {
@@ -123,7 +123,7 @@ void TestMountWatch::seesTheDriverDisconnected()
     QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
 }
 
-void TestMountWatch::tellsDeviceNotOnServer()
+void TestMountWatch::tells_device_not_on_server()
 {
     MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);
@@ -133,7 +133,7 @@ void TestMountWatch::tellsDeviceNotOnServer()
     }));
 }
 
-void TestMountWatch::reconnectsWhenServerReturns()
+void TestMountWatch::reconnects_when_server_returns()
 {
     m_server.stop();
     QVERIFY(m_reports->wait_for([](const MountReport &r) {
@@ -146,7 +146,7 @@ void TestMountWatch::reconnectsWhenServerReturns()
 
 // A stopped server process still has its kernel acknowledge every segment: TCP alone never
 // tells. The state it last sent must not pass for the current one.
-void TestMountWatch::givesUpOnAServerThatStopsAnswering()
+void TestMountWatch::gives_up_on_aServer_that_stops_answering()
 {
     m_server.pause();
     const bool lost = m_reports->wait_for(
@@ -162,7 +162,7 @@ void TestMountWatch::givesUpOnAServerThatStopsAnswering()
 
 // A server without the device sends nothing about it; being asked, it still answers, so the
 // link stays up and the device is reported missing, not the server silent.
-void TestMountWatch::keepsAQuietLinkToAServerThatAnswers()
+void TestMountWatch::keeps_aQuiet_link_to_aServer_that_answers()
 {
     MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);
@@ -178,14 +178,14 @@ void TestMountWatch::keepsAQuietLinkToAServerThatAnswers()
     QVERIFY(reports.last().server_heard);
 }
 
-void TestMountWatch::watchesOverIpv6_data()
+void TestMountWatch::watches_over_ipv6_data()
 {
     QTest::addColumn<QString>("host");
     QTest::newRow("bare") << QStringLiteral("::1");
     QTest::newRow("in brackets") << QStringLiteral("[::1]");
 }
 
-void TestMountWatch::watchesOverIpv6()
+void TestMountWatch::watches_over_ipv6()
 {
     QFETCH(QString, host);
     Ipv6Relay relay(m_server.port());

@@ -24,12 +24,12 @@ class TestMountWatchBounds : public QObject
     Q_OBJECT
 
 private slots:
-    void endlessDefinitionsKeepMemoryBounded();
-    void hugeMessageDropsConnection();
-    void stopsAtOnce_data();
-    void stopsAtOnce();
-    void backsOffFromAServerThatAcceptsAndCloses();
-    void dropsAServerThatNeverSpeaks();
+    void endless_definitions_keep_memory_bounded();
+    void huge_message_drops_connection();
+    void stops_at_once_data();
+    void stops_at_once();
+    void backs_off_from_aServer_that_accepts_and_closes();
+    void drops_aServer_that_never_speaks();
 };
 
 namespace {
@@ -75,7 +75,7 @@ protected:
 
 } // namespace
 
-void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
+void TestMountWatchBounds::endless_definitions_keep_memory_bounded()
 {
 #ifdef MIRVALO_ADDRESS_SANITIZER
     // Its quarantine keeps freed memory, and the flood runs many times slower.
@@ -85,9 +85,10 @@ void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
     MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytesFlooded() > 4 << 20; }));
+    QVERIFY(
+        reports.wait_for([&](const MountReport &) { return server.bytes_flooded() > 4 << 20; }));
     const long before = resident_kib();
-    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytesFlooded() > 64 << 20; },
+    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytes_flooded() > 64 << 20; },
                              60000));
     QVERIFY2(resident_kib() - before < 16 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB").arg(resident_kib() - before)));
@@ -95,7 +96,7 @@ void TestMountWatchBounds::endlessDefinitionsKeepMemoryBounded()
     QVERIFY(reports.last().west_east.has_value());
 }
 
-void TestMountWatchBounds::hugeMessageDropsConnection()
+void TestMountWatchBounds::huge_message_drops_connection()
 {
     FakeIndiServer server({FakeIndiServer::send("<defTextVector device=\"Scope\" name=\"T\">"
                                                 "<defText name=\"a\">"),
@@ -106,10 +107,10 @@ void TestMountWatchBounds::hugeMessageDropsConnection()
     QVERIFY(reports.wait_for([](const MountReport &r) {
         return r.link == MountReport::Link::Lost && r.link_error.contains(QLatin1String("longer"));
     }));
-    QVERIFY(server.bytesFlooded() < 8 << 20);
+    QVERIFY(server.bytes_flooded() < 8 << 20);
 }
 
-void TestMountWatchBounds::stopsAtOnce_data()
+void TestMountWatchBounds::stops_at_once_data()
 {
     QTest::addColumn<int>("kind");
     QTest::newRow("server that never reads nor answers") << 0;
@@ -117,7 +118,7 @@ void TestMountWatchBounds::stopsAtOnce_data()
     QTest::newRow("pause before reconnecting") << 2;
 }
 
-void TestMountWatchBounds::stopsAtOnce()
+void TestMountWatchBounds::stops_at_once()
 {
     QFETCH(int, kind);
     FakeIndiServer silent({}, false);
@@ -136,7 +137,7 @@ void TestMountWatchBounds::stopsAtOnce()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestMountWatchBounds::backsOffFromAServerThatAcceptsAndCloses()
+void TestMountWatchBounds::backs_off_from_aServer_that_accepts_and_closes()
 {
     ClosingServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -153,7 +154,7 @@ void TestMountWatchBounds::backsOffFromAServerThatAcceptsAndCloses()
 }
 
 // Accepted and asked, it never says a word: not a server without the device but a dead one.
-void TestMountWatchBounds::dropsAServerThatNeverSpeaks()
+void TestMountWatchBounds::drops_aServer_that_never_speaks()
 {
     FakeIndiServer silent({});
     MountWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);

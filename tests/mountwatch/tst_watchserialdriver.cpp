@@ -14,11 +14,11 @@ class TestWatchSerialDriver : public QObject
     Q_OBJECT
 
 private slots:
-    void watchesDriver_data();
-    void watchesDriver();
+    void watches_driver_data();
+    void watches_driver();
 };
 
-void TestWatchSerialDriver::watchesDriver_data()
+void TestWatchSerialDriver::watches_driver_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("device");
@@ -32,7 +32,7 @@ void TestWatchSerialDriver::watchesDriver_data()
         << "LX200 OnStep" << QByteArray("On-Step") << true;
 }
 
-void TestWatchSerialDriver::watchesDriver()
+void TestWatchSerialDriver::watches_driver()
 {
     QFETCH(QString, driver);
     QFETCH(QString, device);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "mount/indi/indinames.h"
+#include "mount/indi/indivector.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// The slew rates read from a server's TELESCOPE_SLEW_RATE definition.
-struct SlewRateDefinition
+// What a device's definitions of TELESCOPE_SLEW_RATE and TELESCOPE_TRACK_STATE say: its slew
+// rates, the one in use, and whether it tracks. Read from messages already read once.
+struct RateAndTrackingDefinition
 {
     // What a server sends reaches the window and every wheel step's message,
     // so it is capped. INDI itself allows 64 characters for a label.
@@ -22,15 +22,13 @@ struct SlewRateDefinition
     int shortened_labels = 0;    // labels cut to MAX_LABEL_LENGTH
     int long_names = 0;          // switches left out for a name past MAX_NAME_LENGTH
     int extra_rates = 0;         // switches left out past MAX_RATES
+    // Whether the last switch On in the tracking state's definition is TRACK_ON; none when no
+    // switch is On.
+    std::optional<bool> tracking;
 
-    // Finds the definition in raw answer bytes. Undecodable bytes and NULs are
-    // dropped. A definition that is not well-formed XML sets error; an answer
-    // without the definition gives empty names and no error.
-    // Other one-of-many switch properties read the same way. With a device, only
-    // that device's definition counts.
-    static SlewRateDefinition parse(const QByteArray &answer, QString &error,
-                                    const QString &property = IndiNames::SLEW_RATE,
-                                    const QString &device = QString());
+    // Takes the rates from a definition of TELESCOPE_SLEW_RATE (replacing those read before) or
+    // the state from one of TELESCOPE_TRACK_STATE; returns whether vector was either.
+    bool read(const IndiVector &vector);
 
     // One console line for each cap that changed the server's list.
     QStringList cap_notices() const;
