@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <optional>
 
-// The program's picture of the telescope mount. Every command travels on a
-// one-shot TCP connection to the INDI server; nothing is kept open.
+// Our commands to the telescope mount, and what they set: the target, the tracking flag and the
+// slew-rate list with our place in it, the motion still to be stopped. What the mount itself
+// reports is MountReport; the controller hands its rate and tracking here. Every command travels
+// on a one-shot TCP connection to the INDI server; nothing is kept open.
 class UlvasMountProxy final
 {
 public:

@@ -36,7 +36,7 @@ void run_cycles(const IndiServerFixture &server, const QString &netem, int cycle
                     qPrintable(netem));
         return;
     }
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
     int delivered = 0, retried = 0, left_moving = 0;
     std::vector<double> delays_ms;
     for (int i = 0; i < cycles; ++i) {
@@ -52,7 +52,7 @@ void run_cycles(const IndiServerFixture &server, const QString &netem, int cycle
             delays_ms.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
-        if (!server.waitFor(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_WEST"),
+        if (!server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_WEST"),
                             QStringLiteral("Off"), 5000))
             ++left_moving;
     }

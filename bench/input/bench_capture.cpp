@@ -54,15 +54,15 @@ std::vector<double> measure(MessageSink &sink, const std::function<void(int)> &s
 {
     std::vector<double> samples;
     for (int i = 0; i < WARMUP + SAMPLES; ++i) {
-        sink.takeMessages();
+        sink.take_messages();
         const Clock::time_point start = Clock::now();
         send(i);
-        sink.waitForMessages(1, 5000);
+        sink.wait_for_messages(1, 5000);
         const Clock::duration took = Clock::now() - start;
         if (i >= WARMUP)
             samples.push_back(micros(took));
     }
-    sink.takeMessages();
+    sink.take_messages();
     return samples;
 }
 
@@ -89,8 +89,8 @@ void bench_event_to_message()
     });
 
     worker._handle_event(InputEvent{EV_REL, REL_WHEEL, 1});
-    const QByteArray bytes = sink.waitForMessages(1, 5000).value(0);
-    sink.takeMessages();
+    const QByteArray bytes = sink.wait_for_messages(1, 5000).value(0);
+    sink.take_messages();
     const std::vector<double> floor = measure(sink, [&](int) { posix_send(sink.port(), bytes); });
 
     std::printf("Event to message (%d-byte slew-rate message, loopback)\n", int(bytes.size()));
@@ -119,7 +119,7 @@ bool wait_opened(const QString &node)
 
 void bench_idle_cpu()
 {
-    const int access = VirtualDevice::uinputAccess();
+    const int access = VirtualDevice::uinput_access();
     if (access < 0) {
         std::printf("Idle CPU: skipped, /dev/uinput is not available here (%s); run this "
                     "benchmark in the VM: scripts/vm/run-in-vm.sh -- <path>/bench_capture\n",
@@ -159,7 +159,7 @@ void bench_idle_cpu()
 void bench_stop_request()
 {
     VirtualDevice mouse;
-    if (VirtualDevice::uinputAccess() < 0 || mouse.create(VirtualDevice::mouse()) != 0) {
+    if (VirtualDevice::uinput_access() < 0 || mouse.create(VirtualDevice::mouse()) != 0) {
         std::printf("Stop request: skipped, no uinput mouse here (run it in the VM)\n");
         return;
     }

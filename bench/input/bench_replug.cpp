@@ -113,7 +113,7 @@ void bench_idle_wait(VirtualDevice &mouse, DirectionWatch &watch)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int access = VirtualDevice::uinputAccess();
+    const int access = VirtualDevice::uinput_access();
     if (!EvdevLibrary::load() || access < 0) {
         std::printf("skipped: needs libevdev and /dev/uinput (run it in the VM)\n");
         return 0;

@@ -62,7 +62,7 @@ void bench_commands()
         command.push_back(time_us([&] { proxy.move_west(); }));
         floor.push_back(time_us([&] { plain_send(sink.port(), bytes); }));
         if (i % 200 == 199)
-            sink.takeMessages();
+            sink.take_messages();
     }
     print_figures("move_west through UlvasMountProxy", command);
     print_figures("floor: POSIX connect/send/close", floor);
@@ -105,14 +105,14 @@ void bench_discovery_serial_driver()
     FakeSerialMount mount;
     QString error = mount.start();
     IndiServerFixture server(QStringLiteral("Standard LX200"), QStringLiteral("indi_lx200generic"),
-                             mount.portPath());
+                             mount.port_path());
     if (error.isEmpty())
         error = server.start();
     if (!error.isEmpty()) {
         std::printf("discovery with indi_lx200generic: skipped, %s\n", qPrintable(error));
         return;
     }
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
     std::vector<double> samples;
     for (int i = 0; i < DISCOVERIES_WITHOUT_TRACKING; ++i)
         samples.push_back(time_us([&] { proxy.fetch_slew_rates(); }));

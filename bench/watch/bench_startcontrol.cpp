@@ -25,7 +25,7 @@ constexpr int STARTS = 20;
 void bench_starts(const char *what, IndiServerFixture &server)
 {
     WorkingDirectory folder;
-    folder.writeConfig(server.deviceName(), QStringLiteral("/dev/input/event99"));
+    folder.writeConfig(server.device_name(), QStringLiteral("/dev/input/event99"));
     ModalAnswerer answerer;
     UlvasProxyGUI window;
     window.show();
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
 
     FakeSerialMount mount;
     IndiServerFixture generic(QStringLiteral("Standard LX200"), QStringLiteral("indi_lx200generic"),
-                              mount.start().isEmpty() ? mount.portPath() : QString());
+                              mount.start().isEmpty() ? mount.port_path() : QString());
     if (generic.start().isEmpty())
         bench_starts("start of control, LX200 generic (no tracking)", generic);
     return 0;

@@ -149,7 +149,7 @@ int main(int argc, char **argv)
         std::printf("no simulator: %s\n", qPrintable(error));
         return 1;
     }
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
     MountReport last;
     QObject::connect(&watch, &MountWatch::report_changed,
                      [&](const MountReport &report) { last = report; });
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     if (wait_ms(last, [](const MountReport &r) { return r.holds_definitions(); }) < 0)
         return 1;
 
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.deviceName());
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
     proxy.fetch_slew_rates();
     std::vector<double> change;
     for (int i = 0; i < SAMPLES; ++i) {

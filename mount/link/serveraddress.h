@@ -20,7 +20,6 @@ public:
     QString resolve(const QString &host, qint64 port, const std::function<bool()> &cancelled = {});
     // Whether the address is valid for exactly this host and port.
     bool holds(const QString &host, qint64 port) const;
-    bool valid() const { return m_valid; }
     void invalidate() { m_valid = false; }
     const SocketAddress &address() const { return m_address; }
 

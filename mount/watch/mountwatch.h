@@ -13,9 +13,9 @@ class QTcpSocket;
 // asks only for that device, never for BLOBs, and never sends a command. A link that falls
 // silent is asked something the server must answer; without an answer it counts as lost. While
 // the server is away it tries again after a pause that doubles from 1 s to 30 s, and starts
-// again from 1 s only after a connection that was worth it. The window (and through it the proxy)
-// hears of it only through report_changed, a queued signal carrying plain values. Stops within a
-// wait slice once told to.
+// again from 1 s only after a connection that was worth it. The controller (and through it the
+// proxy and the window) hears of it only through report_changed, a queued signal carrying plain
+// values. Stops within a wait slice once told to.
 class MountWatch final : public QThread
 {
     Q_OBJECT

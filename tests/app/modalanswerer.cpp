@@ -10,9 +10,9 @@ ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
     m_timer.start(20);
 }
 
-bool ModalAnswerer::waitForBoxes(int count, int timeoutMs)
+bool ModalAnswerer::waitForBoxes(int count, int timeout_ms)
 {
-    return QTest::qWaitFor([&] { return boxes.size() >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return boxes.size() >= count; }, timeout_ms);
 }
 
 QStringList ModalAnswerer::titles() const

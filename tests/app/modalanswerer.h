@@ -25,7 +25,7 @@ public:
 
     QList<Box> boxes;
     // Waits (bounded) until at least count boxes were answered.
-    bool waitForBoxes(int count, int timeoutMs = 10000);
+    bool waitForBoxes(int count, int timeout_ms = 10000);
     QStringList titles() const;
 
 private:

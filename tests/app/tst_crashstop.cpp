@@ -65,7 +65,7 @@ void CrashStopTest::everyEndStopsTheMount()
     QFETCH(QString, thread);
     QFETCH(QString, way);
     QFETCH(int, status);
-    if (thread == QLatin1String("capture") && VirtualDevice::uinputAccess() < 0)
+    if (thread == QLatin1String("capture") && VirtualDevice::uinput_access() < 0)
         QSKIP("needs uinput (runs in the VM)");
 
     MessageSink sink;
@@ -77,7 +77,7 @@ void CrashStopTest::everyEndStopsTheMount()
                          {QStringLiteral("CRASHPROBE_THREAD"), thread}}));
     const int ended = probe.wait(60000);
     QVERIFY2(ended == status, qPrintable(ChildProcess::describe(ended)));
-    QCOMPARE(sink.waitForMessages(2),
+    QCOMPARE(sink.wait_for_messages(2),
              expected::west() + expected::Messages{expected::stop().at(1)});
 }
 

@@ -39,7 +39,7 @@ private slots:
     void testEnteringTheFieldOffersTheServersMount()
     {
         enter_device_field(m_server.port());
-        QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.deviceName()}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.device_name()}, 10000);
         QVERIFY(m_picker->completer()->popup()->isVisible());
         QCOMPARE(m_window->txt_device_name->text(), QStringLiteral("Typed Name"));
 
@@ -47,17 +47,17 @@ private slots:
         m_picker->completer()->popup()->setCurrentIndex(
             m_picker->completer()->completionModel()->index(0, 0));
         QTest::keyClick(m_picker->completer()->popup(), Qt::Key_Return);
-        QCOMPARE(m_window->txt_device_name->text(), m_server.deviceName());
+        QCOMPARE(m_window->txt_device_name->text(), m_server.device_name());
     }
 
     void testServerThatDoesNotAnswerKeepsFieldAndList()
     {
         enter_device_field(m_server.port());
-        QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.deviceName()}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.device_name()}, 10000);
 
         const ClosedPort closed;
         QVERIFY(wait_for_fetch(closed.port()));
-        QCOMPARE(offered(), QStringList{m_server.deviceName()});
+        QCOMPARE(offered(), QStringList{m_server.device_name()});
         QCOMPARE(m_window->txt_device_name->text(), QStringLiteral("Typed Name"));
     }
 
@@ -86,7 +86,7 @@ private slots:
         timer.start();
         while (queries.isEmpty() && timer.elapsed() < 10000) {
             QTest::qWait(20);
-            queries += server.takeMessages();
+            queries += server.take_messages();
         }
         QCOMPARE(queries.size(), 1);
         QVERIFY(wait_for_fetch_end());

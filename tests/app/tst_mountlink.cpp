@@ -42,7 +42,7 @@ bool set_property(const IndiServerFixture &server, const QString &property, cons
     return QProcess::execute(
                QStringLiteral("indi_setprop"),
                {QStringLiteral("-p"), QString::number(server.port()),
-                QStringLiteral("%1.%2.%3=On").arg(server.deviceName(), property, element)}) == 0;
+                QStringLiteral("%1.%2.%3=On").arg(server.device_name(), property, element)}) == 0;
 }
 
 } // namespace
@@ -80,13 +80,13 @@ private slots:
         if (!failure.isEmpty())
             QFAIL(qPrintable(failure));
         QVERIFY(set_property(server, property, before));
-        QVERIFY(server.waitFor(property, before, QStringLiteral("On")));
+        QVERIFY(server.wait_for(property, before, QStringLiteral("On")));
 
         _start(server.port());
         QCOMPARE(m_window->lbl_tracking->text(), line);
 
         _wheel_click();
-        QVERIFY(server.waitFor(property, afterClick, QStringLiteral("On")));
+        QVERIFY(server.wait_for(property, afterClick, QStringLiteral("On")));
         QCOMPARE(m_window->lbl_tracking->text(), lineAfterClick);
     }
 
@@ -148,8 +148,8 @@ private slots:
         _send(BTN_RIGHT, 1);
         QCOMPARE(m_window->proxy->last_send_error, QString());
         // A server passes nothing on for a device it does not know.
-        if (device == server.deviceName())
-            QVERIFY(server.waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+        if (device == server.device_name())
+            QVERIFY(server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                    QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
         QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, server.port()));
         QCOMPARE(m_window->lbl_link->styleSheet(), styleAfterFailure);

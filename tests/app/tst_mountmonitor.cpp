@@ -32,12 +32,12 @@ const QString RED = QStringLiteral("#f38ba8");
 
 // Waits, with the event loop running, until the label's text fits.
 bool wait_for_text(QLabel *label, const std::function<bool(const QString &)> &fits,
-                   int timeoutMs = 20000)
+                   int timeout_ms = 20000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!fits(label->text())) {
-        if (timer.elapsed() > timeoutMs) {
+        if (timer.elapsed() > timeout_ms) {
             qWarning("last text: %s", qPrintable(label->text()));
             return false;
         }
@@ -46,10 +46,10 @@ bool wait_for_text(QLabel *label, const std::function<bool(const QString &)> &fi
     return true;
 }
 
-bool starts_with(QLabel *label, const QString &start, int timeoutMs = 20000)
+bool starts_with(QLabel *label, const QString &start, int timeout_ms = 20000)
 {
     return wait_for_text(
-        label, [&](const QString &text) { return text.startsWith(start); }, timeoutMs);
+        label, [&](const QString &text) { return text.startsWith(start); }, timeout_ms);
 }
 
 // A real indiserver whose one driver is a shell script: it writes what a serial mount's driver
@@ -123,7 +123,7 @@ private slots:
 
     void init()
     {
-        open_window(m_server.deviceName());
+        open_window(m_server.device_name());
         m_window->txt_port->setText(QString::number(m_server.port()));
         emit m_window->txt_port->editingFinished();
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
@@ -166,7 +166,7 @@ private slots:
         QFETCH(QString, assignment);
         QFETCH(QString, label);
         QFETCH(QString, text);
-        m_server.setProperty(assignment);
+        m_server.set_property(assignment);
         QVERIFY(starts_with(m_window->findChild<QLabel *>(label), text, 60000));
     }
 
@@ -174,7 +174,7 @@ private slots:
     void testProxyFollowsTheMountsRate()
     {
         m_window->proxy->slew_rate_names = m_view->report().rate_names;
-        m_server.setProperty(QStringLiteral("TELESCOPE_SLEW_RATE.2x=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_SLEW_RATE.2x=On"));
         QVERIFY(starts_with(m_window->lbl_slew_name, QStringLiteral("Centering")));
         QCOMPARE(m_window->proxy->current_rate_idx, 1);
     }
@@ -182,7 +182,7 @@ private slots:
     // The simulator refuses motion while parked, with a warning: the window shows it, in red.
     void testRefusalOfOurCommandShowsInRed()
     {
-        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
         m_window->proxy->indi_port = m_server.port();
         m_window->proxy->move_west();
@@ -193,7 +193,7 @@ private slots:
         m_view->note_command(our_command(MOTION));
         const bool cleared =
             starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"));
-        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
         QVERIFY(refused);
         QVERIFY2(style.contains(RED), qPrintable(style));
         QVERIFY(cleared);
@@ -221,7 +221,7 @@ private slots:
     // to the whole device; our slew rate step just before was answered: the warning is not ours.
     void testAnotherClientsWarningIsNotOurAnswer()
     {
-        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
         const MountReport before = m_view->report();
         m_window->proxy->indi_port = m_server.port();
@@ -233,14 +233,14 @@ private slots:
             return r.set_positions.value(IndiNames::SLEW_RATE) !=
                    before.set_positions.value(IndiNames::SLEW_RATE);
         });
-        m_server.setProperty(QStringLiteral("TELESCOPE_TRACK_MODE.TRACK_LUNAR=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_TRACK_MODE.TRACK_LUNAR=On"));
         const bool warned = wait_for_report([&](const MountReport &r) {
             return r.refusal_count != before.refusal_count &&
                    r.refusal.contains(QLatin1String("Unpark before changing track mode"));
         });
         const QString text = m_window->lbl_mount->text();
         const QString style = m_window->lbl_mount->styleSheet();
-        m_server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
         QVERIFY(answered);
         QVERIFY(warned);
         QVERIFY2(text.startsWith(QStringLiteral("Mechanika: PARKOLVA")), qPrintable(text));
@@ -452,12 +452,12 @@ private slots:
     // Our stop went through, yet the mount still reports motion a few seconds later.
     void testMotionAfterOurStopShowsInRed()
     {
-        m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
+        m_server.set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG")));
         m_view->note_command(our_command(MOTION, true));
         const bool warned =
             starts_with(m_window->lbl_mount, QStringLiteral("A mechanika a STOP után is mozog!"));
-        m_server.setProperty(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
+        m_server.set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
         QVERIFY(warned);
     }
 
@@ -479,11 +479,11 @@ private slots:
 
     void testDriverNotConnectedShowsInRed()
     {
-        m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
         const bool shown =
             starts_with(m_window->lbl_mount,
                         QStringLiteral("Figyelés: az eszköz meghajtója nincs csatlakoztatva"));
-        m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+        m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
         QVERIFY(shown);
         QVERIFY(wait_for_definitions());
     }
@@ -491,14 +491,14 @@ private slots:
     // A device the server has, with its driver off, will not move, whatever rates it sends.
     void testStartWithDriverOffSaysSo()
     {
-        m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
         const bool shown =
             starts_with(m_window->lbl_mount,
                         QStringLiteral("Figyelés: az eszköz meghajtója nincs csatlakoztatva"));
         m_window->mouse_path = GONE_MOUSE;
         m_window->toggle_proxy();
         const QString link = m_window->lbl_link->text();
-        m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+        m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
         QVERIFY(shown);
         QCOMPARE(link, QStringLiteral(
                            "A(z) 'Skywatcher Alt-Az' eszköz meghajtója nincs csatlakoztatva!"));
@@ -571,7 +571,7 @@ private slots:
     void testLostLinkSaysWhy()
     {
         ClosedPort closed;
-        m_view->watch(QStringLiteral("127.0.0.1"), closed.port(), m_server.deviceName());
+        m_view->watch(QStringLiteral("127.0.0.1"), closed.port(), m_server.device_name());
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat")));
         QVERIFY2(m_window->lbl_mount->text().contains(QStringLiteral("Connection refused")),
                  qPrintable(m_window->lbl_mount->text()));
@@ -584,7 +584,7 @@ private:
     // A command of ours to the simulator, as the window notes it.
     MountMonitor::Command our_command(const QStringList &properties, bool stop_delivered = false)
     {
-        return {QStringLiteral("127.0.0.1"), m_server.port(), m_server.deviceName(), properties,
+        return {QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name(), properties,
                 stop_delivered};
     }
 
@@ -597,11 +597,11 @@ private:
         return fits(m_view->report());
     }
 
-    bool wait_for_definitions(int timeoutMs = 20000)
+    bool wait_for_definitions(int timeout_ms = 20000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!m_view->report().holds_definitions() && timer.elapsed() < timeoutMs)
+        while (!m_view->report().holds_definitions() && timer.elapsed() < timeout_ms)
             QTest::qWait(20);
         return m_view->report().holds_definitions();
     }

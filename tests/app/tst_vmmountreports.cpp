@@ -36,7 +36,7 @@ private slots:
         EVDEV_AVAILABLE = EvdevLibrary::load();
         QVERIFY(EVDEV_AVAILABLE);
         QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
-        open_window(m_server->deviceName(), m_mouse.devnode());
+        open_window(m_server->device_name(), m_mouse.devnode());
         m_window->txt_port->setText(QString::number(m_server->port()));
         emit m_window->txt_port->editingFinished();
         const MountMonitor *view = m_window->findChild<MountMonitor *>();
@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, property);
         QFETCH(QString, element);
         QVERIFY(m_window->control_running());
-        m_server->setProperty(assignment);
+        m_server->set_property(assignment);
         const QLabel *line = m_window->findChild<QLabel *>(label);
         QVERIFY(QTest::qWaitFor([&] { return line->text() == shown; }, WAIT_MS));
         if (click) {
@@ -91,7 +91,7 @@ private slots:
         } else {
             QCOMPARE(m_mouse.wheel(1), 0);
         }
-        QVERIFY2(m_server->waitFor(property, element, QStringLiteral("On")),
+        QVERIFY2(m_server->wait_for(property, element, QStringLiteral("On")),
                  qPrintable(_values(property)));
     }
 

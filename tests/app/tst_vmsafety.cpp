@@ -68,7 +68,7 @@ private slots:
         close_window();
         m_mouse.destroy();
         // Whatever a row left moving must not leak into the next one.
-        QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000));
+        QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
     }
 
     void everyWayOutStopsTheMount_data();
@@ -95,7 +95,7 @@ void VmSafetyTest::_startHeldWest(ChildProcess &program, const QTemporaryDir &fo
     QFile config(folder.filePath(QStringLiteral("config.ini")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n\n")
-                     .arg(m_server.deviceName(), m_mouse.devnode())
+                     .arg(m_server.device_name(), m_mouse.devnode())
                      .toUtf8());
     config.close();
     QMap<QString, QString> all = environment;
@@ -104,7 +104,7 @@ void VmSafetyTest::_startHeldWest(ChildProcess &program, const QTemporaryDir &fo
     QVERIFY2(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 30000),
              "the program never took the mouse");
     QCOMPARE(m_mouse.press(BTN_LEFT), 0);
-    QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("On"), 10000));
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("On"), 10000));
 }
 
 void VmSafetyTest::everyWayOutStopsTheMount_data()
@@ -136,7 +136,7 @@ void VmSafetyTest::everyWayOutStopsTheMount()
     // The usual status for the signal: the parent sees the process killed by it.
     QVERIFY2(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal_number,
              qPrintable(ChildProcess::describe(status)));
-    QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000));
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
     QVERIFY(!m_mouse.grabbed());
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 }
@@ -177,14 +177,14 @@ void VmSafetyTest::lostDisplayStopsTheMount()
     // Qt ends the process with exit(1) when the display connection breaks.
     QVERIFY2(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1,
              qPrintable(ChildProcess::describe(status)));
-    QVERIFY(m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000));
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     xvfb.waitForFinished(10000);
 }
 
 void VmSafetyTest::_startWindowOn(quint16 port)
 {
-    open_window(m_server.deviceName(), m_mouse.devnode());
+    open_window(m_server.device_name(), m_mouse.devnode());
     m_window->txt_port->setText(QString::number(port));
     m_window->toggle_proxy();
     QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 15000));
@@ -212,7 +212,7 @@ void VmSafetyTest::labelShowsAStopUntilTheServerTakesIt()
                               10000);
     QCOMPARE(m_window->lbl_direction->styleSheet(),
              QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;"));
-    const QList<QByteArray> received = late.takeMessages();
+    const QList<QByteArray> received = late.take_messages();
     QCOMPARE(received.size(), 2);
     QVERIFY(received[0].contains("TELESCOPE_MOTION_NS") && received[1].contains(WE.toUtf8()));
     QVERIFY(!received.join().contains(">On<"));
@@ -233,7 +233,7 @@ void VmSafetyTest::closeGivesAPendingStopItsLastTries()
     QVERIFY(late.open());
     QVERIFY(m_window->close());
     QVERIFY(!m_window->proxy->motion.in_motion());
-    QCOMPARE(late.takeMessages().size(), 2);
+    QCOMPARE(late.take_messages().size(), 2);
 }
 
 void VmSafetyTest::lossyLinkLeavesNothingMoving()
@@ -270,7 +270,7 @@ void VmSafetyTest::lossyLinkLeavesNothingMoving()
             },
             30000));
         pending_shown += saw_pending ? 1 : 0;
-        if (!m_server.waitFor(WE, WEST, QStringLiteral("Off"), 10000))
+        if (!m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000))
             ++left_moving;
     }
     qInfo("lossy link: %d cycles, %d left moving, %d showed the pending stop", LOSSY_CYCLES,

@@ -168,9 +168,9 @@ private slots:
         IndiServerFixture server;
         QVERIFY2(_targetSimulator(server), qPrintable(m_failure));
         emit m_window->txt_port->editingFinished();
-        server.setProperty(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
         // The simulator slews to its park position first: bounded generously for the VM.
-        QTRY_COMPARE_WITH_TIMEOUT(server.propertyState(QStringLiteral("TELESCOPE_PARK")),
+        QTRY_COMPARE_WITH_TIMEOUT(server.property_state(QStringLiteral("TELESCOPE_PARK")),
                                   QStringLiteral("Ok"), 120000);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->lbl_mount->text().section(QLatin1Char(' '), 0, 1),
                                   QStringLiteral("Mechanika: PARKOLVA"), 10000);
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
         QTRY_COMPARE(m_window->lbl_direction->text(), QStringLiteral("Irány: ÁLL (Stop)"));
 
-        server.setProperty(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        server.set_property(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
         QTRY_VERIFY_WITH_TIMEOUT(
             m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ÁLL")), 30000);
         // Past the double-click time since the release, so this press is west again.
@@ -431,7 +431,7 @@ private:
     bool _waitMount(const IndiServerFixture &server, const QString &property,
                     const QString &element, const QString &value)
     {
-        if (server.waitFor(property, element, value))
+        if (server.wait_for(property, element, value))
             return true;
         QTest::qWait(1000);
         QStringList parts;

@@ -21,11 +21,11 @@ QString WorkingDirectory::configText() const
     return QString::fromUtf8(file.readAll());
 }
 
-void WorkingDirectory::writeConfig(const QString &deviceName, const QString &mousePath) const
+void WorkingDirectory::writeConfig(const QString &device_name, const QString &mousePath) const
 {
     QFile file(m_dir.filePath(QStringLiteral("config.ini")));
     file.open(QIODevice::WriteOnly);
     file.write(QStringLiteral("[Settings]\ndevice_name = %1\nexternal_mouse_path = %2\n\n")
-                   .arg(deviceName, mousePath)
+                   .arg(device_name, mousePath)
                    .toUtf8());
 }

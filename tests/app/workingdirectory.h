@@ -15,7 +15,7 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString configText() const;
-    void writeConfig(const QString &deviceName, const QString &mousePath) const;
+    void writeConfig(const QString &device_name, const QString &mousePath) const;
 
 private:
     QString m_previous;

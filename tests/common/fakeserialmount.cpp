@@ -145,7 +145,7 @@ QStringList FakeSerialMount::commands() const
     return m_commands;
 }
 
-QStringList FakeSerialMount::commandsWithoutPolls() const
+QStringList FakeSerialMount::commands_without_polls() const
 {
     QStringList plain;
     for (const QString &command : commands()) {
@@ -155,7 +155,7 @@ QStringList FakeSerialMount::commandsWithoutPolls() const
     return plain;
 }
 
-bool FakeSerialMount::waitForCommand(const QString &command, int timeout_ms) const
+bool FakeSerialMount::wait_for_command(const QString &command, int timeout_ms) const
 {
     QElapsedTimer timer;
     timer.start();

@@ -24,15 +24,15 @@ public:
     // Empty on success, otherwise why the pseudo-terminal could not be opened.
     QString start();
     // The path a driver opens as its serial port (/dev/pts/N).
-    QString portPath() const { return m_path; }
+    QString port_path() const { return m_path; }
 
     // Every command received so far, in order, with its terminator (":Mw#"); the handshake byte
     // shows as "ACK".
     QStringList commands() const;
     // The same without the periodic position and status queries, so motion reads plainly.
-    QStringList commandsWithoutPolls() const;
+    QStringList commands_without_polls() const;
     // Polls (bounded) until command has been received; true when it was.
-    bool waitForCommand(const QString &command, int timeout_ms = 5000) const;
+    bool wait_for_command(const QString &command, int timeout_ms = 5000) const;
 
 private:
     void _serve(int stop_fd);

@@ -116,14 +116,14 @@ QString IndiServerFixture::_connect()
             QThread::msleep(50);
         }
         // Only the given port: searching others would find nothing and take long.
-        setProperty(QStringLiteral("DEVICE_AUTO_SEARCH.INDI_ENABLED=Off;INDI_DISABLED=On"));
-        setProperty(QStringLiteral("DEVICE_PORT.PORT=") + m_serial_port);
+        set_property(QStringLiteral("DEVICE_AUTO_SEARCH.INDI_ENABLED=Off;INDI_DISABLED=On"));
+        set_property(QStringLiteral("DEVICE_PORT.PORT=") + m_serial_port);
     }
     while (property(m_ready_property).isEmpty() ||
            property(QStringLiteral("CONNECTION")).value(QStringLiteral("CONNECT")) != "On") {
         if (timer.elapsed() > START_TIMEOUT_MS)
             return QStringLiteral("%1 did not connect").arg(m_device);
-        setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+        set_property(QStringLiteral("CONNECTION.CONNECT=On"));
         QThread::msleep(100);
     }
     return {};
@@ -150,7 +150,7 @@ QMap<QString, QString> IndiServerFixture::property(const QString &name) const
     return parse_vector(_definition(name));
 }
 
-QString IndiServerFixture::propertyState(const QString &name) const
+QString IndiServerFixture::property_state(const QString &name) const
 {
     QXmlStreamReader xml(_definition(name));
     if (!xml.readNextStartElement())
@@ -178,13 +178,13 @@ QByteArray IndiServerFixture::_definition(const QString &name) const
     return answer;
 }
 
-void IndiServerFixture::setProperty(const QString &assignment) const
+void IndiServerFixture::set_property(const QString &assignment) const
 {
     run_tool(QStringLiteral("indi_setprop"), {QStringLiteral("-p"), QString::number(m_port),
                                               m_device + QLatin1Char('.') + assignment});
 }
 
-bool IndiServerFixture::waitFor(const QString &property, const QString &element,
+bool IndiServerFixture::wait_for(const QString &property, const QString &element,
                                 const QString &value, int timeout_ms) const
 {
     QElapsedTimer timer;

@@ -28,16 +28,16 @@ public:
     void resume();
     quint16 port() const { return m_port; }
     qint64 pid() const { return m_server.processId(); }
-    QString deviceName() const { return m_device; }
+    QString device_name() const { return m_device; }
 
     // "ELEMENT" -> "On"/"Off"/value for one property, read with indi_getprop.
     QMap<QString, QString> property(const QString &name) const;
     // The state the server reports for property ("Idle", "Ok", "Busy", "Alert"), or empty.
-    QString propertyState(const QString &name) const;
+    QString property_state(const QString &name) const;
     // Sets one element as another client would: "PROPERTY.ELEMENT=value", with indi_setprop.
-    void setProperty(const QString &assignment) const;
+    void set_property(const QString &assignment) const;
     // Polls (bounded) until ELEMENT of property has the value.
-    bool waitFor(const QString &property, const QString &element, const QString &value,
+    bool wait_for(const QString &property, const QString &element, const QString &value,
                  int timeout_ms = 5000) const;
 
 private:

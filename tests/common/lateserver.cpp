@@ -19,11 +19,11 @@ LateServer::~LateServer()
 
 bool LateServer::open()
 {
-    // Non-blocking, so that takeMessages() stops when no connection waits.
+    // Non-blocking, so that take_messages() stops when no connection waits.
     return m_fd >= 0 && ::fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0 && ::listen(m_fd, 64) == 0;
 }
 
-QList<QByteArray> LateServer::takeMessages()
+QList<QByteArray> LateServer::take_messages()
 {
     QList<QByteArray> messages;
     for (;;) {

@@ -17,7 +17,7 @@ public:
     quint16 port() const { return m_port; }
     bool open();
     // Accepts the connections waiting now and returns what each sent, in arrival order.
-    QList<QByteArray> takeMessages();
+    QList<QByteArray> take_messages();
 
 private:
     int m_fd = -1;

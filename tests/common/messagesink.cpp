@@ -50,7 +50,7 @@ void MessageSink::serve()
     }
 }
 
-QList<QByteArray> MessageSink::waitForMessages(int count, int timeout_ms)
+QList<QByteArray> MessageSink::wait_for_messages(int count, int timeout_ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms),
@@ -58,7 +58,7 @@ QList<QByteArray> MessageSink::waitForMessages(int count, int timeout_ms)
     return m_messages;
 }
 
-QList<QByteArray> MessageSink::takeMessages()
+QList<QByteArray> MessageSink::take_messages()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     QList<QByteArray> taken;

@@ -19,9 +19,9 @@ public:
 
     quint16 port() const { return m_port; }
     // Waits (bounded) until at least count messages arrived; returns all so far.
-    QList<QByteArray> waitForMessages(int count, int timeout_ms = 5000);
+    QList<QByteArray> wait_for_messages(int count, int timeout_ms = 5000);
     // Everything received so far, removed from the sink.
-    QList<QByteArray> takeMessages();
+    QList<QByteArray> take_messages();
 
 private:
     void serve();

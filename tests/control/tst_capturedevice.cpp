@@ -164,13 +164,13 @@ void CaptureDeviceTest::start_held_left(MouseCaptureThread &worker)
     worker.start();
     QVERIFY(wait_open_count(m_mouse->devnode(), before + 1));
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QCOMPARE(m_sink->waitForMessages(1, WAIT_MS), expected::west());
+    QCOMPARE(m_sink->wait_for_messages(1, WAIT_MS), expected::west());
 }
 
 expected::Messages CaptureDeviceTest::received(int count)
 {
     m_proxy->send_indi_command(QString::fromUtf8(expected::marker().first()));
-    expected::Messages messages = m_sink->waitForMessages(count + 1, WAIT_MS);
+    expected::Messages messages = m_sink->wait_for_messages(count + 1, WAIT_MS);
     if (!messages.isEmpty() && messages.last() == expected::marker().first())
         messages.removeLast();
     return messages;
@@ -186,7 +186,7 @@ void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
     other.drain(0); // the press may have come before the grab
 
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-    QCOMPARE(m_sink->waitForMessages(3, WAIT_MS).size(), 3);
+    QCOMPARE(m_sink->wait_for_messages(3, WAIT_MS).size(), 3);
     QCOMPARE(other.drain(SILENCE_MS), 0);
 
     QVERIFY(worker.stop_thread());
@@ -204,7 +204,7 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     // Second click right after the release: held, it moves north.
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QCOMPARE(m_sink->waitForMessages(4, WAIT_MS).size(), 4);
+    QCOMPARE(m_sink->wait_for_messages(4, WAIT_MS).size(), 4);
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     QCOMPARE(m_mouse->press(BTN_RIGHT), 0);
     QCOMPARE(m_mouse->release(BTN_RIGHT), 0);
@@ -212,7 +212,7 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
     QCOMPARE(m_mouse->release(BTN_MIDDLE), 0);
     QCOMPARE(m_mouse->wheel(1), 0);
     QCOMPARE(m_mouse->wheel(-1), 0);
-    QCOMPARE(m_sink->waitForMessages(12, WAIT_MS).size(), 12);
+    QCOMPARE(m_sink->wait_for_messages(12, WAIT_MS).size(), 12);
     QVERIFY(worker.stop_thread());
 
     using namespace expected;
@@ -266,7 +266,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
     start_held_left(worker);
     if (released) {
         QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-        QCOMPARE(m_sink->waitForMessages(3, WAIT_MS).size(), 3);
+        QCOMPARE(m_sink->wait_for_messages(3, WAIT_MS).size(), 3);
     }
     if (unplugged) {
         m_mouse->destroy();

@@ -58,7 +58,7 @@ private:
     }
     bool switch_is(const QString &property, const QString &element, const QString &value)
     {
-        return m_server.waitFor(property, element, value, WAIT_MS);
+        return m_server.wait_for(property, element, value, WAIT_MS);
     }
     bool all_motion_off()
     {
@@ -82,7 +82,7 @@ void CaptureMountTest::initTestCase()
 void CaptureMountTest::init()
 {
     m_proxy = std::make_unique<UlvasMountProxy>(QStringLiteral("127.0.0.1"), m_server.port(),
-                                                m_server.deviceName());
+                                                m_server.device_name());
     m_proxy->fetch_slew_rates();
     m_mouse = std::make_unique<VirtualDevice>();
     QCOMPARE(m_mouse->create(VirtualDevice::mouse()), 0);

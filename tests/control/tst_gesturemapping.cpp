@@ -229,7 +229,7 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
     }
     proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
 
-    QCOMPARE(sink.waitForMessages(messages.size() + 1), messages + expected::marker());
+    QCOMPARE(sink.wait_for_messages(messages.size() + 1), messages + expected::marker());
     QCOMPARE(strings(direction_spy), directions);
     // The state told as a value is the one the text shows, one for one.
     QStringList state_texts;

@@ -215,7 +215,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse()
         }
         QVERIFY(QTest::qWaitFor([&] { return mouse.grabbed(); }, WAIT_MS));
         QCOMPARE(mouse.press(BTN_LEFT), 0);
-        QCOMPARE(sink.waitForMessages(1, WAIT_MS), expected::west());
+        QCOMPARE(sink.wait_for_messages(1, WAIT_MS), expected::west());
         QVERIFY(worker.stop_thread());
         QCoreApplication::processEvents();
         QCOMPARE(errors.size(), 0);

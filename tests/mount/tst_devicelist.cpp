@@ -175,7 +175,7 @@ void TestDeviceList::real_simulator_is_listed()
         QFAIL(qPrintable(error));
     const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port());
     QCOMPARE(list.error, QString());
-    QCOMPARE(list.mounts, QStringList{server.deviceName()});
+    QCOMPARE(list.mounts, QStringList{server.device_name()});
 }
 
 QTEST_GUILESS_MAIN(TestDeviceList)

@@ -168,7 +168,7 @@ void TestIndiMessages::sends_exact_bytes()
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port(), device);
     operation(proxy);
-    QCOMPARE(sink.waitForMessages(expected.size()), expected);
+    QCOMPARE(sink.wait_for_messages(expected.size()), expected);
 }
 
 // The watch's and the device list's questions, byte for byte as the server has always had them.
@@ -215,7 +215,7 @@ void TestIndiMessages::escapes_server_element_names()
             .replace("</newSwitchVector>",
                      "<oneSwitch name='a\"&gt;&lt;evil/&gt;&lt;x y=\"'>On</oneSwitch>"
                      "<oneSwitch name=\"b&amp;c\">Off</oneSwitch></newSwitchVector>");
-    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{expected});
+    QCOMPARE(sink.wait_for_messages(1), QList<QByteArray>{expected});
 }
 
 void TestIndiMessages::every_message_is_well_formed_data()
@@ -245,7 +245,7 @@ void TestIndiMessages::every_message_is_well_formed()
     proxy.move_north();
     proxy.toggle_tracking();
     proxy.set_slew_rate(0);
-    const QList<QByteArray> messages = sink.waitForMessages(3);
+    const QList<QByteArray> messages = sink.wait_for_messages(3);
     QCOMPARE(messages.size(), 3);
     for (const QByteArray &message : messages) {
         QXmlStreamReader xml(message);
@@ -298,7 +298,7 @@ void TestIndiMessages::slew_rate_selection()
         const auto parts = pair.split('=');
         pairs.append({parts[0], parts[1]});
     }
-    QCOMPARE(sink.waitForMessages(1), QList<QByteArray>{switch_message(
+    QCOMPARE(sink.wait_for_messages(1), QList<QByteArray>{switch_message(
                                           "\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", pairs)});
 }
 
@@ -309,7 +309,7 @@ void TestIndiMessages::slew_rate_without_rates_sends_nothing()
     QCOMPARE(proxy.set_slew_rate(1), std::nullopt);
     QCOMPARE(proxy.current_rate_idx, 0);
     proxy.move_west(); // a marker: the only message the sink may see
-    const auto messages = sink.waitForMessages(1);
+    const auto messages = sink.wait_for_messages(1);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().contains("TELESCOPE_MOTION_WE"));
 }
@@ -321,7 +321,7 @@ void TestIndiMessages::tracking_toggle_alternates()
     QCOMPARE(proxy.toggle_tracking(), true);
     QCOMPARE(proxy.toggle_tracking(), false);
     const QByteArray dev = "\"Skywatcher Alt-Az\"";
-    QCOMPARE(sink.waitForMessages(2),
+    QCOMPARE(sink.wait_for_messages(2),
              (QList<QByteArray>{switch_message(dev, "TELESCOPE_TRACK_STATE",
                                                {{"TRACK_ON", "On"}, {"TRACK_OFF", "Off"}}),
                                 switch_message(dev, "TELESCOPE_TRACK_STATE",

@@ -118,7 +118,7 @@ void TestIndiServer::commands_change_simulator()
     QFETCH(QString, value);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
     operation(proxy);
-    QVERIFY2(m_server.waitFor(property, element, value),
+    QVERIFY2(m_server.wait_for(property, element, value),
              qPrintable(property + '.' + element + " is not " + value));
 }
 
@@ -127,13 +127,13 @@ void TestIndiServer::reversal_moves_the_other_way()
     // As with the right button pressed while the left one holds the mount moving west.
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port());
     proxy.move_west();
-    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    QVERIFY(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
     proxy.move_east();
-    QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "On"),
+    QVERIFY2(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_EAST", "On"),
              "the simulator took east as a stop");
-    QCOMPARE(m_server.propertyState("TELESCOPE_MOTION_WE"), QStringLiteral("Busy"));
+    QCOMPARE(m_server.property_state("TELESCOPE_MOTION_WE"), QStringLiteral("Busy"));
     proxy.stop();
-    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_EAST", "Off"));
+    QVERIFY(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_EAST", "Off"));
 }
 
 // The link to the first mount drops just as its stop goes out; control then starts on another
@@ -148,19 +148,19 @@ void TestIndiServer::pending_stop_reaches_its_own_mount()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), link.port());
     proxy.move_west();
     QCOMPARE(link.forward(), 1);
-    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    QVERIFY(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
 
     link.cut();
     proxy.stop();
     QVERIFY(proxy.motion.stop_pending());
-    proxy.device_name = other.deviceName();
+    proxy.device_name = other.device_name();
     proxy.indi_port = other.port();
     proxy.fetch_slew_rates();
 
     QVERIFY(link.restore());
     QVERIFY(proxy.stop_retrier.finish(5.0));
     QCOMPARE(link.forward(), 2);
-    QVERIFY2(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
+    QVERIFY2(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
              "the first mount still moves west");
 }
 
@@ -174,13 +174,13 @@ void TestIndiServer::every_exchange_goes_over_ipv6()
     proxy.fetch_slew_rates();
     QCOMPARE(proxy.slew_rate_names, (QStringList{"1x", "2x", "3x", "4x"}));
     proxy.move_west();
-    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
+    QVERIFY(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "On"));
     proxy.stop();
-    QVERIFY(m_server.waitFor("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"));
+    QVERIFY(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"));
     QVERIFY(!proxy.motion.in_motion());
     const DeviceList list = DeviceListQuery::run(QStringLiteral("::1"), relay.port(), 3.0);
     QVERIFY2(list.error.isEmpty(), qPrintable(list.error));
-    QCOMPARE(list.mounts, QStringList{m_server.deviceName()});
+    QCOMPARE(list.mounts, QStringList{m_server.device_name()});
 }
 
 QTEST_GUILESS_MAIN(TestIndiServer)

@@ -49,7 +49,7 @@ std::unique_ptr<TestSerialDriver::Rig> TestSerialDriver::start_rig()
     auto rig = std::make_unique<Rig>(product);
     QString error = rig->mount.start();
     if (error.isEmpty()) {
-        rig->server = std::make_unique<IndiServerFixture>(device, driver, rig->mount.portPath());
+        rig->server = std::make_unique<IndiServerFixture>(device, driver, rig->mount.port_path());
         error = rig->server->start();
     }
     if (!error.isEmpty())
@@ -70,25 +70,25 @@ void TestSerialDriver::motion_reaches_serial_line()
     const std::unique_ptr<Rig> rig = start_rig();
     QVERIFY(rig);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
-    proxy.device_name = rig->server->deviceName();
+    proxy.device_name = rig->server->device_name();
     proxy.move_west();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Mw#")));
-    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+    QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Mw#")));
+    QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
 
     proxy.move_east();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Me#")));
-    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+    QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Me#")));
+    QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
-    QCOMPARE(rig->server->propertyState(QStringLiteral("TELESCOPE_MOTION_WE")),
+    QCOMPARE(rig->server->property_state(QStringLiteral("TELESCOPE_MOTION_WE")),
              QStringLiteral("Busy"));
-    const QStringList line = rig->mount.commandsWithoutPolls();
+    const QStringList line = rig->mount.commands_without_polls();
     QCOMPARE(line.mid(line.indexOf(QStringLiteral(":Mw#"))),
              (QStringList{QStringLiteral(":Mw#"), QStringLiteral(":Qw#"), QStringLiteral(":Me#")}));
 
     proxy.stop();
-    QVERIFY(rig->mount.waitForCommand(QStringLiteral(":Qe#")));
-    QVERIFY(rig->server->waitFor(QStringLiteral("TELESCOPE_MOTION_WE"),
+    QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Qe#")));
+    QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                  QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
 }
 
@@ -102,7 +102,7 @@ void TestSerialDriver::discovery_reads_driver_rates()
     const std::unique_ptr<Rig> rig = start_rig();
     QVERIFY(rig);
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), rig->server->port());
-    proxy.device_name = rig->server->deviceName();
+    proxy.device_name = rig->server->device_name();
     proxy.fetch_slew_rates();
     const QMap<QString, QString> rates = rig->server->property("TELESCOPE_SLEW_RATE");
     QStringList names = proxy.slew_rate_names;

@@ -61,7 +61,7 @@ private slots:
         elapsed.start();
         QCOMPARE(server.resolve(UNANSWERED_NAME, 7624), QStringLiteral("name lookup timed out"));
         QVERIFY2(elapsed.elapsed() < HANG_MS, qPrintable(QString::number(elapsed.elapsed())));
-        QVERIFY(!server.valid());
+        QVERIFY(!server.holds(UNANSWERED_NAME, 7624));
     }
 
     void a_stop_is_not_held_by_the_resolver()
@@ -85,7 +85,7 @@ private slots:
         proxy.move_west();
         proxy.stop();
         QVERIFY(!proxy.motion.in_motion());
-        QCOMPARE(server.takeMessages().size(), 3);
+        QCOMPARE(server.take_messages().size(), 3);
     }
 
 private:

@@ -116,7 +116,7 @@ void StopRetryTest::retries_until_the_server_takes_it()
     QVERIFY(server.open());
     QVERIFY(drive_retries(proxy.stop_retrier, 10000));
 
-    QCOMPARE(server.takeMessages(), delivered);
+    QCOMPARE(server.take_messages(), delivered);
     QCOMPARE(proxy.motion.state(Axis::NorthSouth), north_south);
     QCOMPARE(proxy.motion.state(Axis::WestEast), west_east);
 }
@@ -144,7 +144,7 @@ void StopRetryTest::finish_delivers_when_the_server_comes_back()
     proxy.stop();
     QVERIFY(server.open());
     QVERIFY(proxy.stop_retrier.finish(5.0));
-    QCOMPARE(server.takeMessages(), expected::stop());
+    QCOMPARE(server.take_messages(), expected::stop());
     QVERIFY(!proxy.motion.in_motion());
 }
 
@@ -154,18 +154,18 @@ void StopRetryTest::last_resort_stops_only_what_moves()
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
     MotionGuard::last_resort_stop();
     proxy.move_west();
-    QCOMPARE(sink.waitForMessages(1), expected::west());
-    sink.takeMessages();
+    QCOMPARE(sink.wait_for_messages(1), expected::west());
+    sink.take_messages();
 
     MotionGuard::last_resort_stop();
-    QCOMPARE(sink.waitForMessages(1), expected::Messages{expected::stop().at(1)});
+    QCOMPARE(sink.wait_for_messages(1), expected::Messages{expected::stop().at(1)});
     QVERIFY(!proxy.motion.in_motion());
 
     // Nothing moves any more: a second call sends nothing.
-    sink.takeMessages();
+    sink.take_messages();
     MotionGuard::last_resort_stop();
     QTest::qWait(200);
-    QVERIFY(sink.takeMessages().isEmpty());
+    QVERIFY(sink.take_messages().isEmpty());
 }
 
 void StopRetryTest::pending_stop_reaches_the_mount_it_ends_data()
@@ -187,8 +187,8 @@ void StopRetryTest::pending_stop_reaches_the_mount_it_ends()
     QVERIFY(first.open());
     QVERIFY(drive_retries(proxy.stop_retrier, 10000));
     // The first mount's own stops, to its own server; nothing stops the other device.
-    QCOMPARE(first.takeMessages(), expected::stop());
-    QVERIFY(!second.takeMessages().join().contains("newSwitchVector"));
+    QCOMPARE(first.take_messages(), expected::stop());
+    QVERIFY(!second.take_messages().join().contains("newSwitchVector"));
     QVERIFY(!proxy.motion.in_motion());
 }
 
@@ -200,13 +200,13 @@ void StopRetryTest::last_resort_stops_every_mount_that_may_move()
     leave_stop_pending(proxy);
     start_control_on(proxy, OTHER_DEVICE, second.port());
     proxy.move_north();
-    QCOMPARE(second.waitForMessages(2).size(), 2);
-    second.takeMessages();
+    QCOMPARE(second.wait_for_messages(2).size(), 2);
+    second.take_messages();
 
     QVERIFY(first.open());
     MotionGuard::last_resort_stop();
-    QCOMPARE(first.takeMessages(), expected::stop());
-    const QList<QByteArray> stopped = second.waitForMessages(1);
+    QCOMPARE(first.take_messages(), expected::stop());
+    const QList<QByteArray> stopped = second.wait_for_messages(1);
     QCOMPARE(stopped.size(), 1);
     QVERIFY(stopped[0].contains("device=\"Mount B\" name=\"TELESCOPE_MOTION_NS\""));
     QVERIFY(!stopped[0].contains(">On<"));

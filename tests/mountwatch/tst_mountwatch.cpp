@@ -45,7 +45,7 @@ void TestMountWatch::initTestCase()
 void TestMountWatch::init()
 {
     m_watch = std::make_unique<MountWatch>(QStringLiteral("127.0.0.1"), m_server.port(),
-                                           m_server.deviceName());
+                                           m_server.device_name());
     m_reports = std::make_unique<ReportRecorder>(*m_watch);
     m_watch->start();
     QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
@@ -108,17 +108,17 @@ void TestMountWatch::sees_changes_by_another_client()
     QFETCH(QStringList, assignments);
     QFETCH(Check, check);
     for (const QString &assignment : qAsConst(assignments))
-        m_server.setProperty(assignment);
+        m_server.set_property(assignment);
     QVERIFY(m_reports->wait_for(check, 30000));
 }
 
 void TestMountWatch::sees_the_driver_disconnected()
 {
-    m_server.setProperty(QStringLiteral("CONNECTION.DISCONNECT=On"));
+    m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
     const bool seen = m_reports->wait_for([](const MountReport &r) {
         return r.device_known && r.driver_connected == false && !r.has_motion();
     });
-    m_server.setProperty(QStringLiteral("CONNECTION.CONNECT=On"));
+    m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
     QVERIFY(seen);
     QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
 }
@@ -191,7 +191,7 @@ void TestMountWatch::watches_over_ipv6()
     Ipv6Relay relay(m_server.port());
     if (relay.port() == 0)
         QSKIP("no IPv6 loopback on this machine");
-    MountWatch watch(host, relay.port(), m_server.deviceName());
+    MountWatch watch(host, relay.port(), m_server.device_name());
     ReportRecorder reports(watch);
     watch.start();
     QVERIFY2(reports.wait_for([](const MountReport &r) { return r.holds_definitions(); }),

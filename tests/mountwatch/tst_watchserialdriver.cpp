@@ -41,7 +41,7 @@ void TestWatchSerialDriver::watches_driver()
     FakeSerialMount mount(product);
     QString error = mount.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    IndiServerFixture server(device, driver, mount.portPath());
+    IndiServerFixture server(device, driver, mount.port_path());
     error = server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
 

@@ -11,7 +11,7 @@
 #define MIRVALO_UINPUT_TEST_MAIN_WITH(AppClass, TestClass)                                         \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        const int access = VirtualDevice::uinputAccess();                                          \
+        const int access = VirtualDevice::uinput_access();                                          \
         if (access < 0) {                                                                          \
             std::fprintf(stderr, "SKIP: cannot open /dev/uinput: %s\n", std::strerror(-access));   \
             return 77;                                                                             \

@@ -62,7 +62,7 @@ VirtualDevice::Description VirtualDevice::keyboard()
              {EV_KEY, KEY_SPACE}}};
 }
 
-int VirtualDevice::uinputAccess()
+int VirtualDevice::uinput_access()
 {
     const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
     if (fd < 0)

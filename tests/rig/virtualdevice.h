@@ -37,7 +37,7 @@ public:
     static Description keyboard();
 
     // Whether this process may create devices: 0, or why /dev/uinput would not open.
-    static int uinputAccess();
+    static int uinput_access();
 
     VirtualDevice() = default;
     ~VirtualDevice();
