@@ -4,6 +4,7 @@
 // TELESCOPE_MOTION_NS, in order, and nothing from comments, CDATA or processing
 // instructions.
 #include "fuzzcheck.h"
+#include "indimessagetags.h"
 #include "mount/discovery/devicelistquery.h"
 #include "mount/indi/answertext.h"
 
@@ -22,17 +23,6 @@ bool is_definition_name(const QStringRef &name)
         if (c.unicode() >= 0x80 || !c.isLetter())
             return false;
     return true;
-}
-
-bool is_message_tag(const QStringRef &name)
-{
-    static const QStringList tags{
-        "getProperties", "defTextVector", "defNumberVector", "defSwitchVector", "defLightVector",
-        "defBLOBVector", "setTextVector", "setNumberVector", "setSwitchVector", "setLightVector",
-        "setBLOBVector", "newTextVector", "newNumberVector", "newSwitchVector", "newBLOBVector",
-        "message",       "delProperty",   "enableBLOB",      "pingRequest",     "pingReply",
-    };
-    return tags.contains(name.toString());
 }
 
 // Passes over the element the reader stands on; false when it holds what the stream reader

@@ -5,6 +5,7 @@
 // framer picks the stream up at), the framer hands on just the wanted ones, as an XML reader
 // reads them.
 #include "fuzzcheck.h"
+#include "indimessagetags.h"
 #include "mount/indi/indistreamframer.h"
 
 #include <QXmlStreamReader>
@@ -61,17 +62,6 @@ QByteArray normal_form(const QByteArray &message)
         copy_element(xml, writer);
     check(!xml.hasError());
     return out;
-}
-
-bool is_message_tag(const QStringRef &name)
-{
-    static const QStringList tags{
-        "getProperties", "defTextVector", "defNumberVector", "defSwitchVector", "defLightVector",
-        "defBLOBVector", "setTextVector", "setNumberVector", "setSwitchVector", "setLightVector",
-        "setBLOBVector", "newTextVector", "newNumberVector", "newSwitchVector", "newBLOBVector",
-        "message",       "delProperty",   "enableBLOB",      "pingRequest",     "pingReply",
-    };
-    return tags.contains(name.toString());
 }
 
 // The wanted top-level elements of a stream that is well-formed XML, each in its normal form;
