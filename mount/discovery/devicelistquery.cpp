@@ -20,11 +20,6 @@ double seconds_between(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-bool is_definition(const QString &tag)
-{
-    return tag.startsWith(QLatin1String("def")) && tag.endsWith(QLatin1String("Vector"));
-}
-
 // The mounts in an answer as it arrives: the devices whose definitions of TELESCOPE_MOTION_NS
 // are well-formed, each once, in the server's order.
 class MountCollector final
@@ -33,7 +28,7 @@ public:
     MountCollector()
         : m_framer(
               [this](const QString &tag, const QXmlStreamAttributes &attributes) {
-                  if (!is_definition(tag))
+                  if (!IndiVector::is_definition_tag(tag))
                       return false;
                   m_defined = true;
                   return attributes.value(QLatin1String("name")) == IndiNames::MOTION_NS;

@@ -69,7 +69,7 @@ void IndiVector::read_into(QXmlStreamReader &xml, IndiVector &vector)
     }
 }
 
-bool IndiVector::is_definition() const
+bool IndiVector::is_definition_tag(const QString &tag)
 {
     return tag.startsWith(QLatin1String("def"));
 }

@@ -29,7 +29,9 @@ struct IndiVector
     // and what was read is of no use.
     static IndiVector read(const QString &message, QString &error);
 
-    bool is_definition() const;
+    bool is_definition() const { return is_definition_tag(tag); }
+    // Whether a message of this element defines a property (def...Vector).
+    static bool is_definition_tag(const QString &tag);
     bool is_update() const;
     // The text of the last element of that name, when there is one.
     std::optional<QString> text_of(const QString &element) const;
