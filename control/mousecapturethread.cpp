@@ -163,6 +163,9 @@ void MouseCaptureThread::run()
     const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
     if (rc == 0)
         arrivals.hold(device);
+    // Commands from now on find their connection open; a press may come any moment.
+    if (rc == 0)
+        proxy.keep_connections_ready(true);
     while (rc == 0 && running) {
         rc = _capture(device, arrivals);
         if (rc == -ENODEV && running)
@@ -175,6 +178,8 @@ void MouseCaptureThread::run()
     // The mouse is free again; a stop the link swallowed still gets a few more tries.
     if (proxy.motion.stop_pending())
         proxy.stop_retrier.finish(FINAL_STOP_SECONDS);
+    // Once control has ended the server keeps no connection of ours.
+    proxy.keep_connections_ready(false);
 }
 
 void MouseCaptureThread::_stop_leftover_motion()
@@ -216,6 +221,7 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
 int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
                               bool &also_readable)
 {
+    proxy.refill_connections();
     // poll() skips the entry of a retry that has no connection in progress (fd -1).
     std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
                                   {also_fd, POLLIN, 0},

@@ -62,18 +62,74 @@ bool UlvasMountProxy::send_indi_command(const QString &message)
 
 bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message)
 {
+    std::list<Outgoing> messages;
+    messages.emplace_back(target, message);
+    _deliver(messages);
+    return messages.front().error.isEmpty();
+}
+
+void UlvasMountProxy::_deliver(std::list<Outgoing> &messages)
+{
+    for (Outgoing &outgoing : messages)
+        _write(outgoing);
+    for (Outgoing &outgoing : messages) {
+        _confirm(outgoing);
+        const bool current = &outgoing.target == motion.current();
+        _report_send(outgoing.error, current ? _server_text() : outgoing.target.server());
+    }
+}
+
+void UlvasMountProxy::_write(Outgoing &outgoing)
+{
+    MotionTarget &target = outgoing.target;
     const bool current = &target == motion.current();
-    OneShotSocket socket;
-    QString error = socket.connect_to(target.address());
+    outgoing.on_ready_connection = current && outgoing.socket.adopt(m_ready.take(target.address()));
+    if (outgoing.on_ready_connection) {
+        outgoing.error = outgoing.socket.send_all(outgoing.message);
+        if (outgoing.error.isEmpty())
+            return;
+        outgoing.on_ready_connection = false;
+    }
+    outgoing.error = outgoing.socket.connect_to(target.address());
     // The name is looked up again for the next command: the server may have moved.
-    if (!error.isEmpty() && current)
+    if (!outgoing.error.isEmpty() && current)
         m_server.invalidate();
-    if (error.isEmpty())
-        error = socket.send_all(message);
-    if (error.isEmpty())
-        error = socket.wait_acknowledged();
-    socket.close();
-    return _report_send(error, current ? _server_text() : target.server());
+    if (outgoing.error.isEmpty())
+        outgoing.error = outgoing.socket.send_all(outgoing.message);
+}
+
+void UlvasMountProxy::_confirm(Outgoing &outgoing)
+{
+    if (outgoing.error.isEmpty())
+        outgoing.error = outgoing.socket.wait_acknowledged();
+    // A connection opened ahead that the server has dropped meanwhile (a reset, not a timeout,
+    // after which the connection is gone) costs a fresh one.
+    if (!outgoing.error.isEmpty() && outgoing.on_ready_connection && outgoing.socket.is_open()) {
+        outgoing.on_ready_connection = false;
+        outgoing.error = outgoing.socket.connect_to(outgoing.target.address());
+        if (outgoing.error.isEmpty())
+            outgoing.error = outgoing.socket.send_all(outgoing.message);
+        if (outgoing.error.isEmpty())
+            outgoing.error = outgoing.socket.wait_acknowledged();
+    }
+    outgoing.socket.close();
+}
+
+void UlvasMountProxy::refill_connections()
+{
+    if (m_keep_ready && motion.current())
+        m_ready.fill(motion.current()->address());
+}
+
+void UlvasMountProxy::keep_connections_ready(bool on)
+{
+    m_keep_ready = on;
+    if (!on) {
+        m_ready.close_all();
+        return;
+    }
+    _resolve_server();
+    refill_connections();
 }
 
 bool UlvasMountProxy::_report_send(const QString &error, const QString &server)
@@ -106,6 +162,7 @@ QString UlvasMountProxy::_resolve_server()
                    _switch_xml(IndiNames::MOTION_NS, STOP_NORTH_SOUTH).toUtf8(),
                    _switch_xml(IndiNames::MOTION_WE, STOP_WEST_EAST).toUtf8());
         m_armed_device = device_name;
+        m_move_messages.clear();
     }
     return {};
 }
@@ -126,7 +183,18 @@ void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, co
     // axis still waiting to be retried is dropped by this: it must never undo the new move.
     target->set_state(axis, MotionGuard::State::Moving);
     stop_retrier.drop(*target, axis);
-    _send_to(*target, _switch_xml(property_of(axis), {{on, true}, {off, false}}).toUtf8());
+    _send_to(*target, _move_message(axis, on, off));
+}
+
+// Written once per device: a press should cost little more than its bytes on the wire.
+const QByteArray &UlvasMountProxy::_move_message(MotionGuard::Axis axis, const QString &on,
+                                                 const QString &off)
+{
+    auto it = m_move_messages.find(on);
+    if (it == m_move_messages.end())
+        it = m_move_messages.insert(
+            on, _switch_xml(property_of(axis), {{on, true}, {off, false}}).toUtf8());
+    return *it;
 }
 
 void UlvasMountProxy::move_north()
@@ -156,16 +224,27 @@ void UlvasMountProxy::move_west()
 void UlvasMountProxy::stop()
 {
     // Both axes, even when the first fails; a failed one is retried later. Each stop goes to the
-    // mount whose motion it ends: the current one, and any other still set moving by us.
+    // mount whose motion it ends: the current one, and any other still set moving by us. The
+    // north-south stop is written first, but the west-east one does not wait for its
+    // acknowledgement: on a lossy link that wait alone could cost a retransmission.
     const QString lookup_error = _resolve_server();
+    std::list<Outgoing> stops;
+    std::list<MotionGuard::Axis> axes;
     for (const MotionGuard::Axis axis : MotionGuard::AXES) {
         for (MotionTarget *target = motion.newest(); target; target = target->older()) {
-            if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving)
-                _send_stop(*target, axis);
+            if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving) {
+                stops.emplace_back(*target, target->stop_message(axis));
+                axes.push_back(axis);
+            }
         }
-        if (!motion.armed())
-            _report_send(lookup_error, _server_text());
     }
+    _deliver(stops);
+    auto axis = axes.cbegin();
+    for (const Outgoing &sent : stops)
+        sent.target.set_state(*axis++, sent.error.isEmpty() ? MotionGuard::State::Idle
+                                                            : MotionGuard::State::StopPending);
+    for (int i = 0; i < int(MotionGuard::AXES.size()) && !motion.armed(); ++i)
+        _report_send(lookup_error, _server_text());
 }
 
 bool UlvasMountProxy::_send_stop(MotionTarget &target, MotionGuard::Axis axis)

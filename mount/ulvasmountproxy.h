@@ -3,19 +3,24 @@
 #include "mount/commandechoes.h"
 #include "mount/discovery/ratediscovery.h"
 #include "mount/indi/switchstate.h"
+#include "mount/link/oneshotsocket.h"
+#include "mount/link/readyconnections.h"
 #include "mount/link/serveraddress.h"
 #include "mount/reportedmountstate.h"
 #include "mount/stop/motionguard.h"
 #include "mount/stop/stopretrier.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <list>
 #include <optional>
 
 // Our commands to the telescope mount, and what they set: the target, the tracking flag and the
 // slew-rate list with our place in it, the motion still to be stopped. What the mount itself
 // reports is MountReport; the controller hands its rate and tracking here. Every command travels
-// on a one-shot TCP connection to the INDI server; nothing is kept open.
+// on a TCP connection of its own to the INDI server, closed after it; while control runs a few
+// are opened ahead of need (ReadyConnections).
 class UlvasMountProxy final
 {
 public:
@@ -56,12 +61,39 @@ public:
     void follow_reports();
     // Also reads the mount's tracking state, when the server defines it.
     RateDiscovery fetch_slew_rates(double time_limit = 3.0);
+    // While on, connections to the current server are kept open ahead of the commands that will
+    // use them; off closes them all. On the thread that sends.
+    void keep_connections_ready(bool on);
+    // Opens what the last commands used, without waiting; called while nothing else is to be
+    // done, so that no command pays for the next one's connection.
+    void refill_connections();
+    int ready_connections() const { return m_ready.count(); }
 
 private:
+    // One message on its way to target.
+    struct Outgoing
+    {
+        Outgoing(MotionTarget &target, QByteArray message)
+            : target(target), message(std::move(message))
+        {
+        }
+        MotionTarget &target;
+        const QByteArray message;
+        OneShotSocket socket;
+        bool on_ready_connection = false;
+        QString error;
+    };
+
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
+    const QByteArray &_move_message(MotionGuard::Axis axis, const QString &on, const QString &off);
     bool _send_stop(MotionTarget &target, MotionGuard::Axis axis);
-    // One message on a one-shot connection to target; reported on the console when it fails.
+    // One message on a connection of its own to target; reported on the console when it fails.
     bool _send_to(MotionTarget &target, const QByteArray &message);
+    // Writes every message before waiting for any acknowledgement, so that none waits for the
+    // loss of another's bytes; then reports each.
+    void _deliver(std::list<Outgoing> &messages);
+    void _write(Outgoing &outgoing);
+    void _confirm(Outgoing &outgoing);
     bool _report_send(const QString &error, const QString &server);
     QString _server_text() const;
     // The server's address for this host and port, looked up at most once until a connection
@@ -75,4 +107,8 @@ private:
     CommandEchoes m_rate_echoes;
     CommandEchoes m_tracking_echoes;
     QString m_armed_device;
+    // The device's move messages, by the element switched On.
+    QHash<QString, QByteArray> m_move_messages;
+    ReadyConnections m_ready;
+    bool m_keep_ready = false;
 };

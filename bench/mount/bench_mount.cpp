@@ -35,7 +35,7 @@ void print_figures(const char *what, std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) { return samples[size_t(q * double(samples.size() - 1))]; };
-    std::printf("%-44s n=%5zu  p50 %8.1f us  p99 %8.1f us\n", what, samples.size(), at(0.5),
+    std::printf("%-52s n=%5zu  p50 %8.1f us  p99 %8.1f us\n", what, samples.size(), at(0.5),
                 at(0.99));
 }
 
@@ -47,24 +47,34 @@ void plain_send(quint16 port, const QByteArray &bytes)
     ::close(fd);
 }
 
-void bench_commands()
+// One command each: the stop between the moves lets the axis go idle, so that a move is one
+// message, not the stop of the last move and the new one.
+void bench_commands(bool ready)
 {
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    proxy.keep_connections_ready(ready);
     const QByteArray bytes = proxy
                                  ._switch_xml(QStringLiteral("TELESCOPE_MOTION_WE"),
                                               {{QStringLiteral("MOTION_WEST"), true},
                                                {QStringLiteral("MOTION_EAST"), false}})
                                  .toUtf8();
-    std::vector<double> command, floor;
+    std::vector<double> move, stop, floor;
     for (int i = 0; i < COMMANDS; ++i) {
-        // Interleaved, so both see the same machine load.
-        command.push_back(time_us([&] { proxy.move_west(); }));
+        // Interleaved, so all see the same machine load.
+        // As the capture worker does while it waits for the mouse.
+        proxy.refill_connections();
+        move.push_back(time_us([&] { proxy.move_west(); }));
+        proxy.refill_connections();
+        stop.push_back(time_us([&] { proxy.stop(); }));
         floor.push_back(time_us([&] { plain_send(sink.port(), bytes); }));
         if (i % 200 == 199)
             sink.take_messages();
     }
-    print_figures("move_west through UlvasMountProxy", command);
+    proxy.keep_connections_ready(false);
+    const char *how = ready ? "on connections opened ahead" : "each connecting first";
+    print_figures(qPrintable(QStringLiteral("move_west, %1").arg(how)), move);
+    print_figures(qPrintable(QStringLiteral("stop (two messages), %1").arg(how)), stop);
     print_figures("floor: POSIX connect/send/close", floor);
 }
 
@@ -124,7 +134,8 @@ void bench_discovery_serial_driver()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    bench_commands();
+    bench_commands(false);
+    bench_commands(true);
     bench_discovery();
     bench_discovery_without_tracking();
     bench_discovery_serial_driver();

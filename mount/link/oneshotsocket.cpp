@@ -49,6 +49,15 @@ QString OneShotSocket::connect_to(const SocketAddress &address)
     return {};
 }
 
+bool OneShotSocket::adopt(int fd)
+{
+    close();
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    return true;
+}
+
 QString OneShotSocket::set_timeouts()
 {
     const timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
@@ -78,6 +87,7 @@ QString OneShotSocket::send_all(const QByteArray &data)
         }
         return system_error(errno);
     }
+    m_sent_at = std::chrono::steady_clock::now();
     return {};
 }
 
@@ -92,7 +102,7 @@ QString OneShotSocket::_discard_timed_out()
 QString OneShotSocket::wait_acknowledged()
 {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(TIMEOUT_MS);
+    const auto deadline = m_sent_at + milliseconds(TIMEOUT_MS);
     // On a healthy link the acknowledgement is there at once or within one round trip.
     microseconds pause(50);
     for (;;) {
@@ -101,6 +111,10 @@ QString OneShotSocket::wait_acknowledged()
             return {};
         if (left < 0)
             return system_error(errno);
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+            return system_error(error);
         if (steady_clock::now() >= deadline)
             return _discard_timed_out();
         std::this_thread::sleep_for(pause);

@@ -3,6 +3,7 @@
 #include "mount/link/socketaddress.h"
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 
 // A blocking TCP client (IPv4 or IPv6) for one message or one query. Connect, send and
 // every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
@@ -21,14 +22,19 @@ public:
 
     // Empty on success.
     QString connect_to(const SocketAddress &address);
+    // Takes over a connection already established, blocking and with the send timeout set;
+    // false for -1.
+    bool adopt(int fd);
     QString send_all(const QByteArray &data);
-    // Waits (up to TIMEOUT_MS) until the server has acknowledged everything sent; past that
-    // the connection is reset, so that what was sent can no longer arrive.
+    // Waits until the server has acknowledged everything sent, up to TIMEOUT_MS after the send
+    // (so that several sockets sent on together wait as one); past that the connection is reset,
+    // so that what was sent can no longer arrive. A connection the server reset fails at once.
     QString wait_acknowledged();
     // Appends up to max bytes to buffer; error is set when Failed. A wait_ms shorter than
     // TIMEOUT_MS bounds the wait for the first byte.
     Received receive(QByteArray &buffer, int max, QString &error, int wait_ms = TIMEOUT_MS);
     void close();
+    bool is_open() const { return m_fd >= 0; }
 
 private:
     QString set_timeouts();
@@ -37,4 +43,5 @@ private:
 
     int m_fd = -1;
     bool m_receive_timeout_set = false;
+    std::chrono::steady_clock::time_point m_sent_at;
 };

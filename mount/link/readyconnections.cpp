@@ -1,0 +1,101 @@
+#include "mount/link/readyconnections.h"
+
+#include "mount/link/oneshotsocket.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int open_without_waiting(const SocketAddress &address)
+{
+    const int fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    // Set now, so that taking it costs the command as little as can be.
+    const timeval timeout{OneShotSocket::TIMEOUT_MS / 1000,
+                          (OneShotSocket::TIMEOUT_MS % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    if (::connect(fd, address.get(), address.length) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// O_NONBLOCK is the only status flag these sockets have.
+bool make_blocking(int fd)
+{
+    return ::fcntl(fd, F_SETFL, 0) == 0;
+}
+
+} // namespace
+
+ReadyConnections::~ReadyConnections()
+{
+    close_all();
+}
+
+void ReadyConnections::fill(const SocketAddress &address)
+{
+    if (m_address && !(*m_address == address))
+        close_all();
+    m_address = address;
+    while (count() < KEPT) {
+        const int fd = open_without_waiting(address);
+        if (fd < 0)
+            return;
+        m_fds.push_back(fd);
+    }
+}
+
+int ReadyConnections::take(const SocketAddress &address)
+{
+    if (!m_address || !(*m_address == address)) {
+        close_all();
+        return -1;
+    }
+    for (auto it = m_fds.begin(); it != m_fds.end();) {
+        const Readiness readiness = _readiness(*it);
+        if (readiness == Readiness::Connecting) {
+            ++it;
+            continue;
+        }
+        const int fd = *it;
+        it = m_fds.erase(it);
+        if (readiness == Readiness::Ready && make_blocking(fd))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// A server that closed an idle connection (or said anything on it, which an INDI server does not
+// to a client that asked nothing) has broken it.
+ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
+{
+    pollfd polled{fd, POLLOUT | POLLIN | POLLRDHUP, 0};
+    int n;
+    do {
+        n = ::poll(&polled, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return Readiness::Broken;
+    if (n == 0)
+        return Readiness::Connecting;
+    // A failed connect shows as an error, never as writable alone.
+    if (polled.revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP | POLLNVAL))
+        return Readiness::Broken;
+    return Readiness::Ready;
+}
+
+void ReadyConnections::close_all()
+{
+    for (const int fd : m_fds)
+        ::close(fd);
+    m_fds.clear();
+    m_address.reset();
+}

@@ -1,0 +1,116 @@
+// Connections opened ahead of the commands: a stop goes out on one that is already established
+// when new connection requests are lost, one the server dropped costs only a fresh one, and the
+// server keeps none of ours once control ends.
+#include "loopbacksocket.h"
+#include "mount/ulvasmountproxy.h"
+#include "queueingserver.h"
+#include "stdoutcapture.h"
+
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray WE_STOP = "name=\"TELESCOPE_MOTION_WE\"><oneSwitch name=\"MOTION_WEST\">Off";
+const QByteArray NS_STOP = "name=\"TELESCOPE_MOTION_NS\"><oneSwitch name=\"MOTION_NORTH\">Off";
+const QByteArray WEST = "<oneSwitch name=\"MOTION_WEST\">On";
+
+// Lets the kernel finish the handshakes begun without waiting.
+void settle()
+{
+    QTest::qWait(200);
+}
+
+QByteArray all_received(const QList<QueueingServer::Connection> &connections)
+{
+    QByteArray bytes;
+    for (const QueueingServer::Connection &connection : connections)
+        bytes += connection.received;
+    return bytes;
+}
+
+} // namespace
+
+class ReadyConnectionsTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The server's room holds exactly the connections opened ahead, then it loses every request:
+    // only the commands written on those get through.
+    void testCommandsGoOutWhileNewConnectionsAreLost_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("connections opened ahead") << true;
+        QTest::newRow("each command connecting first") << false;
+    }
+
+    void testCommandsGoOutWhileNewConnectionsAreLost()
+    {
+        QFETCH(bool, ready);
+        QueueingServer server(ReadyConnections::KEPT);
+        UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+        // Without connections of ours, others take the room.
+        QList<int> others;
+        if (ready)
+            proxy.keep_connections_ready(true);
+        for (int i = 0; !ready && i < ReadyConnections::KEPT; ++i)
+            others.append(connect_loopback(server.port(), true));
+        settle();
+        StdoutCapture console;
+        proxy.move_west();
+        proxy.stop();
+        const QString lines = console.take();
+        const QByteArray received = all_received(server.drain());
+        for (const int fd : qAsConst(others))
+            ::close(fd);
+        QCOMPARE(proxy.motion.in_motion(), !ready);
+        QCOMPARE(received.contains(WEST), ready);
+        QCOMPARE(received.contains(NS_STOP), ready);
+        QCOMPARE(received.contains(WE_STOP), ready);
+        QCOMPARE(lines.contains(QLatin1String("INDI Socket hiba")), !ready);
+        // The north-south stop is written first.
+        if (ready)
+            QVERIFY(received.indexOf(NS_STOP) < received.indexOf(WE_STOP));
+    }
+
+    // A connection the server closed while it waited is not used: the command takes a fresh one.
+    void testDroppedConnectionCostsAFreshOne()
+    {
+        QueueingServer server(ReadyConnections::KEPT + 1);
+        UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+        proxy.keep_connections_ready(true);
+        settle();
+        QCOMPARE(server.drain().size(), ReadyConnections::KEPT);
+        StdoutCapture console;
+        proxy.move_west();
+        const QString lines = console.take();
+        QVERIFY2(lines.isEmpty(), qPrintable(lines));
+        QVERIFY(all_received(server.drain()).contains(WEST));
+        proxy.keep_connections_ready(false);
+    }
+
+    // A few wait while control runs, each used for one message; none is left once it ends.
+    void testServerKeepsNoneOnceControlEnds()
+    {
+        QueueingServer server(2 * ReadyConnections::KEPT);
+        UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+        proxy.keep_connections_ready(true);
+        settle();
+        proxy.move_west();
+        proxy.keep_connections_ready(false);
+        QCOMPARE(proxy.ready_connections(), 0);
+        settle();
+        const QList<QueueingServer::Connection> connections = server.drain();
+        QVERIFY(connections.size() <= ReadyConnections::KEPT + 1);
+        int carrying = 0;
+        for (const QueueingServer::Connection &connection : connections) {
+            QVERIFY(connection.closed_by_client);
+            carrying += connection.received.isEmpty() ? 0 : 1;
+        }
+        QCOMPARE(carrying, 1);
+    }
+};
+
+QTEST_MAIN(ReadyConnectionsTest)
+#include "tst_readyconnections.moc"
