@@ -17,6 +17,8 @@ if [ "${1:-}" = "test" ]; then
     # The sanitizer and fuzzing runs: clang, its sanitizer and libFuzzer runtimes, and
     # llvm-symbolizer for readable reports.
     packages="$packages clang libclang-rt-14-dev llvm"
+    # Test drivers that misbehave on purpose, built on INDI's driver library.
+    packages="$packages libindi-dev libnova-dev"
 fi
 
 missing=""

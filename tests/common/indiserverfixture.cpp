@@ -85,6 +85,8 @@ QString IndiServerFixture::start()
     // Drivers keep their park state and settings in ~/.indi: a home of its own, so that a
     // mount parked by anything else on this machine never reaches a test, nor ours anything else.
     env.insert(QStringLiteral("HOME"), m_dir.path());
+    for (auto it = m_driver_environment.cbegin(); it != m_driver_environment.cend(); ++it)
+        env.insert(it.key(), it.value());
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
@@ -127,6 +129,11 @@ QString IndiServerFixture::_connect()
         QThread::msleep(100);
     }
     return {};
+}
+
+void IndiServerFixture::set_driver_environment(const QMap<QString, QString> &variables)
+{
+    m_driver_environment = variables;
 }
 
 void IndiServerFixture::pause()
@@ -185,7 +192,7 @@ void IndiServerFixture::set_property(const QString &assignment) const
 }
 
 bool IndiServerFixture::wait_for(const QString &property, const QString &element,
-                                const QString &value, int timeout_ms) const
+                                 const QString &value, int timeout_ms) const
 {
     QElapsedTimer timer;
     timer.start();

@@ -7,14 +7,15 @@
 #include <QTemporaryDir>
 
 // A real indiserver on a free loopback port with its own local socket path and its own HOME, and
-// one telescope driver, connected: the simulator by default, or a serial driver pointed at a
-// pseudo-terminal.
+// one telescope driver, connected: the simulator by default, a serial driver pointed at a
+// pseudo-terminal, or any other driver (a program name or an absolute path).
 class IndiServerFixture final
 {
 public:
     explicit IndiServerFixture(QString device_name = QStringLiteral("Skywatcher Alt-Az"));
     // A serial driver (e.g. "indi_lx200generic", whose device is "Standard LX200") whose mount
-    // answers on serial_port. ready_property is defined once the driver is connected.
+    // answers on serial_port. ready_property is defined once the driver is connected. With an
+    // empty serial_port, a driver that needs no port, named device_name through INDIDEV.
     IndiServerFixture(QString device_name, QString driver, QString serial_port,
                       QString ready_property = QStringLiteral("TELESCOPE_SLEW_RATE"));
     ~IndiServerFixture();
@@ -23,6 +24,9 @@ public:
     // stop(), it listens on the same port.
     QString start();
     void stop();
+    // Added to the server's environment, which its driver inherits: how a test driver behaves.
+    // Takes effect at the next start().
+    void set_driver_environment(const QMap<QString, QString> &variables);
     // Stops the server process in its tracks (SIGSTOP), and lets it go on: a stalled server.
     void pause();
     void resume();
@@ -38,7 +42,7 @@ public:
     void set_property(const QString &assignment) const;
     // Polls (bounded) until ELEMENT of property has the value.
     bool wait_for(const QString &property, const QString &element, const QString &value,
-                 int timeout_ms = 5000) const;
+                  int timeout_ms = 5000) const;
 
 private:
     // The server's answer to a query for one property, up to the end of its definition.
@@ -49,6 +53,7 @@ private:
     QString m_driver = QStringLiteral("indi_simulator_telescope");
     QString m_serial_port;
     QString m_ready_property = QStringLiteral("TELESCOPE_SLEW_RATE");
+    QMap<QString, QString> m_driver_environment;
     quint16 m_port = 0;
     QTemporaryDir m_dir;
     TiedProcess m_server;
