@@ -214,6 +214,16 @@ bool moving_at(const std::vector<Arrival> &arrivals, Clock::time_point time)
     return moving;
 }
 
+double last_program_arrival(const std::vector<Arrival> &arrivals, Clock::time_point release)
+{
+    Clock::time_point last = release;
+    for (const Arrival &arrival : arrivals) {
+        if (!arrival.from_floor)
+            last = std::max(last, arrival.time);
+    }
+    return ms(last - release);
+}
+
 struct Delays
 {
     std::vector<double> values;
@@ -304,6 +314,8 @@ void report(const Condition &condition, const std::vector<Cycle> &cycles,
     std::printf("  program messages received: WE moves %d, WE stops %d, NS stops %d\n",
                 program_count(arrivals, WE, true), program_count(arrivals, WE, false),
                 program_count(arrivals, NS, false));
+    std::printf("  program's last message %.0f ms after the last release (a backlog shows here)\n",
+                last_program_arrival(arrivals, cycles.back().release));
     std::printf("  program connections accepted %d, most open at once %d\n", counts.accepted,
                 counts.most_open);
 }

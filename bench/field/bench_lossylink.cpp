@@ -53,7 +53,7 @@ void run_cycles(const IndiServerFixture &server, const QString &netem, int cycle
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         if (!server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"), QStringLiteral("MOTION_WEST"),
-                             QStringLiteral("Off"), 5000))
+                            QStringLiteral("Off"), 5000))
             ++left_moving;
     }
     tc(QStringLiteral("qdisc del dev lo root"));
