@@ -49,7 +49,8 @@ constexpr int FLOOR_SETTLE_MS = 10000;
 
 struct Cycle
 {
-    Clock::time_point before_press, press, release, next_press;
+    // Windows open before the write: the program may answer before the bench reads the clock.
+    Clock::time_point before_press, press, before_release, release, next_press;
 };
 
 struct Condition
@@ -161,6 +162,7 @@ std::vector<Cycle> run_cycles(VirtualDevice &mouse, int floor_fd, int cycles,
         mouse.press(BTN_LEFT);
         cycle.press = Clock::now();
         std::this_thread::sleep_until(cycle.press + HOLD);
+        cycle.before_release = Clock::now();
         mouse.release(BTN_LEFT);
         cycle.release = Clock::now();
         std::this_thread::sleep_until(cycle.release + FLOOR_AFTER_RELEASE);
@@ -286,8 +288,9 @@ void report(const Condition &condition, const std::vector<Cycle> &cycles,
             first_arrival(arrivals, WE, "MOTION_WEST", cycle.before_press, cycle.next_press);
         moves.add(move, cycle.press);
         late_moves += move && *move > cycle.release ? 1 : 0;
-        stops.add(first_arrival(arrivals, WE, {}, cycle.release, cycle.next_press), cycle.release);
-        ns_stops.add(first_arrival(arrivals, NS, {}, cycle.release, cycle.next_press),
+        stops.add(first_arrival(arrivals, WE, {}, cycle.before_release, cycle.next_press),
+                  cycle.release);
+        ns_stops.add(first_arrival(arrivals, NS, {}, cycle.before_release, cycle.next_press),
                      cycle.release);
         left_moving += moving_at(arrivals, cycle.next_press) ? 1 : 0;
     }
