@@ -16,6 +16,13 @@ enum class CaptureState {
 };
 Q_DECLARE_METATYPE(CaptureState)
 
+// A direction of ours: the mount moves because a button is held.
+constexpr bool is_motion(CaptureState state)
+{
+    return state == CaptureState::North || state == CaptureState::South ||
+           state == CaptureState::East || state == CaptureState::West;
+}
+
 // The mount may still move without the user holding a button, or the mouse needs the user.
 constexpr bool is_warning(CaptureState state)
 {

@@ -14,6 +14,7 @@ Controller::Controller(const QString &device_name, QObject *parent)
     connect(m_monitor, &MountMonitor::tracking_reported, this,
             &Controller::_follow_reported_tracking);
     connect(m_monitor, &MountMonitor::slew_rate_reported, this, &Controller::_follow_reported_rate);
+    connect(m_monitor, &MountMonitor::stop_not_taken, this, &Controller::_escalate);
 }
 
 Controller::~Controller()
@@ -66,6 +67,12 @@ CaptureState Controller::stop()
     // stops again until it has ended.
     if (m_mouse_thread)
         m_mouse_thread->stop_thread();
+    // The worker's last stop, sent as it ended, may have ended a motion of ours.
+    if (!running() && (is_motion(m_last_state) || m_last_state == CaptureState::StopPending)) {
+        m_last_state = CaptureState::Ended;
+        if (!m_proxy.motion.in_motion())
+            _note_motion_command(true, true);
+    }
     return rest_state();
 }
 
@@ -137,6 +144,7 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     retire_worker(m_mouse_thread);
     // What an earlier run left untaken may belong to another rate list.
     m_proxy.reported.clear();
+    m_last_state = CaptureState::Ended;
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
     connect(worker, &MouseCaptureThread::device_relocated, this, &Controller::device_relocated);
@@ -166,16 +174,41 @@ void Controller::_note_commands(MouseCaptureThread *worker)
     rate.properties = QStringList{IndiNames::SLEW_RATE};
     MountMonitor::Command tracking = motion;
     tracking.properties = QStringList{IndiNames::TRACK_STATE};
-    connect(worker, &MouseCaptureThread::state_changed, m_monitor,
-            [this, motion](CaptureState state) {
-                MountMonitor::Command command = motion;
-                command.stop_delivered = state == CaptureState::Stopped;
-                m_monitor->note_command(command);
-            });
+    connect(worker, &MouseCaptureThread::state_changed, m_monitor, [this](CaptureState state) {
+        const bool ends_motion =
+            is_motion(m_last_state) || m_last_state == CaptureState::StopPending;
+        m_last_state = state;
+        _note_motion_command(state == CaptureState::Stopped,
+                             state == CaptureState::Stopped && ends_motion);
+    });
     connect(worker, &MouseCaptureThread::slew_rate_changed, m_monitor,
             [this, rate] { m_monitor->note_command(rate); });
     connect(worker, &MouseCaptureThread::tracking_changed, m_monitor,
             [this, tracking] { m_monitor->note_command(tracking); });
+}
+
+void Controller::_note_motion_command(bool delivered, bool ends_our_motion)
+{
+    MountMonitor::Command command{m_proxy.indi_host,
+                                  m_proxy.indi_port,
+                                  m_proxy.device_name,
+                                  {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
+    command.stop_delivered = delivered;
+    command.ends_our_motion = ends_our_motion;
+    m_monitor->note_command(command);
+}
+
+// Only ever for a stop of ours that ended our own motion (see _note_stop).
+void Controller::_escalate(bool abort)
+{
+    if (running()) {
+        m_mouse_thread->escalate_stop(abort);
+        return;
+    }
+    // Control has ended: nobody else uses the proxy now.
+    m_proxy.stop();
+    if (abort)
+        m_proxy.abort_motion();
 }
 
 void Controller::_follow_reported_tracking(bool on)

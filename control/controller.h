@@ -79,8 +79,14 @@ private:
     void _note_commands(MouseCaptureThread *worker);
     void _follow_reported_tracking(bool on);
     void _follow_reported_rate(int index, const QString &label);
+    void _escalate(bool abort);
+    // The monitor's note of a motion command of ours (a direction or a stop); ends_our_motion
+    // for a delivered stop that ended a motion of ours.
+    void _note_motion_command(bool delivered, bool ends_our_motion);
 
     UlvasMountProxy m_proxy;
     MountMonitor *m_monitor;
     MouseCaptureThread *m_mouse_thread = nullptr;
+    // What the worker last told: whether a stop then ends a motion of ours.
+    CaptureState m_last_state = CaptureState::Ended;
 };

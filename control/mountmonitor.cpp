@@ -22,6 +22,9 @@ MountMonitor::MountMonitor(QObject *parent) : QObject(parent)
     m_stop_timer.setSingleShot(true);
     m_stop_timer.setInterval(STOP_CHECK_MS);
     connect(&m_stop_timer, &QTimer::timeout, this, &MountMonitor::_check_stop);
+    m_escalate_timer.setSingleShot(true);
+    m_escalate_timer.setInterval(ESCALATE_MS);
+    connect(&m_escalate_timer, &QTimer::timeout, this, &MountMonitor::_check_escalation);
     m_clock.start();
 }
 
@@ -82,6 +85,7 @@ void MountMonitor::note_command(const Command &command)
     m_since_command.start();
     m_alarm.clear();
     m_alarm_timer.stop();
+    m_escalated = false;
     // What came just before the note may be its answer, in the order the driver sent it.
     const qint64 now = m_clock.elapsed();
     QList<Event> early = m_unanswered;
@@ -93,6 +97,11 @@ void MountMonitor::note_command(const Command &command)
         m_stop_timer.start();
     else
         m_stop_timer.stop();
+    // Only a stop that ended our own motion: what another program set moving is not ours to end.
+    if (command.stop_delivered && command.ends_our_motion && _command_goes_to_watched())
+        m_escalate_timer.start();
+    else
+        m_escalate_timer.stop();
     emit changed();
 }
 
@@ -130,6 +139,8 @@ void MountMonitor::_forget_answers()
     m_alarm.clear();
     m_alarm_timer.stop();
     m_stop_timer.stop();
+    m_escalate_timer.stop();
+    m_escalated = false;
     m_unanswered.clear();
 }
 
@@ -158,6 +169,11 @@ void MountMonitor::take_report(const MountReport &report)
     while (!m_unanswered.isEmpty() && (m_unanswered.size() > MAX_UNANSWERED ||
                                        now - m_unanswered.first().received_ms > EARLY_ANSWER_MS))
         m_unanswered.removeFirst();
+    // Rest is what the mount says of both axes: a Busy axis with no direction On is not idle yet.
+    if (m_escalated && !report.axis_moving() && !report.axis_busy()) {
+        m_escalated = false;
+        m_alarm.clear();
+    }
     if (report.tracking && report.tracking != before.tracking)
         emit tracking_reported(*report.tracking);
     if (report.rate_index >= 0 &&
@@ -168,8 +184,21 @@ void MountMonitor::take_report(const MountReport &report)
 
 void MountMonitor::_check_stop()
 {
-    if (m_report.moving())
+    if (m_report.moving() && !m_escalated)
         _show_alarm(tr("A mechanika a STOP után is mozog!"));
+}
+
+void MountMonitor::_check_escalation()
+{
+    if (!m_report.axis_moving())
+        return;
+    const bool abort = m_report.abort_defined;
+    m_escalated = true;
+    m_alarm_timer.stop();
+    m_alarm = abort ? tr("A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!")
+                    : tr("A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!");
+    emit stop_not_taken(abort);
+    emit changed();
 }
 
 void MountMonitor::_show_alarm(const QString &text)

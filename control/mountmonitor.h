@@ -35,6 +35,9 @@ public:
     static constexpr int REFUSAL_SHOWN_MS = 10000;
     // Still moving this long after our stop went through: the mount did not stop.
     static constexpr int STOP_CHECK_MS = 3000;
+    // An axis still moving this long after our stop of our own motion went through: the stop
+    // did not take, and is escalated.
+    static constexpr int ESCALATE_MS = 1000;
     // The note of our command comes from the capture worker, the refusal from the watch: a
     // refusal this long before the note may still be its answer.
     static constexpr int EARLY_ANSWER_MS = 1000;
@@ -47,6 +50,7 @@ public:
         QString device;
         QStringList properties;      // what it set; empty: not told, any property's refusal answers
         bool stop_delivered = false; // a stop that reached the server
+        bool ends_our_motion = false; // that stop ended a motion our commands started
     };
 
     explicit MountMonitor(QObject *parent = nullptr);
@@ -59,7 +63,8 @@ public:
     const MountReport &report() const { return m_report; }
     // The device watched; empty while none is.
     const QString &device() const { return m_device; }
-    // A refusal or a stop not followed, shown for a while; empty when there is none.
+    // A refusal or a stop not followed, shown for a while (a stop that did not take: until the
+    // axes are reported idle); empty when there is none.
     const QString &alarm() const { return m_alarm; }
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
@@ -73,6 +78,9 @@ signals:
     void changed();
     void tracking_reported(bool on);
     void slew_rate_reported(int index, const QString &label);
+    // An axis still moves ESCALATE_MS after our stop of our own motion: send the stop again, and
+    // the abort when the driver has one.
+    void stop_not_taken(bool abort);
 
 private:
     // A refusal, or a driver's answer (a set of property), in the order of the stream.
@@ -90,6 +98,7 @@ private:
     bool _answer(const Event &event);
     void _forget_answers();
     void _check_stop();
+    void _check_escalation();
     void _show_alarm(const QString &text);
 
     // A child: a replaced watch ends on its own thread and deletes itself; any still running
@@ -108,4 +117,6 @@ private:
     QString m_alarm;           // a refusal or a stop not followed, shown red for a while
     QTimer m_alarm_timer;
     QTimer m_stop_timer;
+    QTimer m_escalate_timer;
+    bool m_escalated = false; // the alarm tells of a stop escalated, until the axes are idle
 };

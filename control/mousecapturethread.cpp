@@ -135,6 +135,27 @@ void MouseCaptureThread::request_stop()
     _wake();
 }
 
+void MouseCaptureThread::escalate_stop(bool abort)
+{
+    m_escalation.store(abort ? StopAgainAndAbort : StopAgain);
+    _wake();
+}
+
+void MouseCaptureThread::_escalate_if_asked()
+{
+    const int asked = m_escalation.exchange(NotAsked);
+    // A button held since has a motion of its own, which its release stops.
+    if (asked == NotAsked || proxy.motion.moving())
+        return;
+    // The stop stands: only sent again, so the state stays, and the window keeps telling why.
+    proxy.stop();
+    if (asked == StopAgainAndAbort)
+        proxy.abort_motion();
+    _report_link(proxy.last_send_error);
+    if (proxy.motion.stop_pending())
+        _show_state(_rest_state());
+}
+
 void MouseCaptureThread::_wake()
 {
     const quint64 one = 1;
@@ -200,6 +221,7 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
             return wait_rc;
         if (!running)
             break;
+        _escalate_if_asked();
         // Devices plugged in now are there when the mouse goes: read off, so they never count
         // as the mouse coming back.
         if (nodes_changed)
@@ -231,6 +253,10 @@ int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readabl
         ::poll(polled.data(), polled.size(), earliest(proxy.stop_retrier.timeout_ms(), timeout_ms));
     if (n < 0 && errno != EINTR)
         return -errno;
+    // Read off, so that the next wait sleeps again; what woke it is in running and m_escalation.
+    quint64 wakes = 0;
+    if (n > 0 && polled[2].revents != 0 && ::read(wake_fd, &wakes, sizeof(wakes)) < 0)
+        wakes = 0;
     // A device that has gone away (hang-up or error) counts as readable: the read says why.
     readable = n > 0 && polled[0].revents != 0;
     also_readable = n > 0 && polled[1].revents != 0;
@@ -272,6 +298,8 @@ int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity 
         const int rc = _wait(arrivals.fd(), -1, retry ? ACCESS_RETRY_MS : -1, changed, unused);
         if (rc < 0)
             return rc;
+        if (running)
+            _escalate_if_asked();
         if (running && proxy.motion.stop_pending())
             _retry_stop();
         const bool appeared = changed && arrivals.take_changes();

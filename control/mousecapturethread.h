@@ -54,6 +54,9 @@ public:
     bool stop_thread();
     // Clears running and wakes the body, without waiting for it to end.
     void request_stop();
+    // Our stop did not take: the body sends it again, and the abort too when asked, unless a new
+    // motion of ours has begun since. From any thread.
+    void escalate_stop(bool abort);
     // Carries out what one event asks for: proxy calls and signals.
     void _handle_event(const InputEvent &event);
     // Monotonic time in seconds; tests may replace it before start().
@@ -99,10 +102,13 @@ private:
     void _toggle_tracking();
     void _move(void (UlvasMountProxy::*move)(), CaptureState state);
     void _stop();
+    void _escalate_if_asked();
     void _report_link(const QString &error);
 
-    // Written by stop_thread() to end the wait at once.
+    // Written by stop_thread() and escalate_stop() to end the wait at once.
     int wake_fd = -1;
+    enum Escalation { NotAsked, StopAgain, StopAgainAndAbort };
+    std::atomic<int> m_escalation{NotAsked};
     // The last send failure reported; empty while commands go through.
     QString m_link_error;
     // The mouse is unplugged and the body waits for it.

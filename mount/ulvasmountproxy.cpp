@@ -254,6 +254,11 @@ bool UlvasMountProxy::_send_stop(MotionTarget &target, MotionGuard::Axis axis)
     return sent;
 }
 
+void UlvasMountProxy::abort_motion()
+{
+    send_indi_command(_switch_xml(IndiNames::ABORT_MOTION, {{IndiNames::ABORT, true}}));
+}
+
 bool UlvasMountProxy::toggle_tracking()
 {
     tracking_active = !tracking_active;

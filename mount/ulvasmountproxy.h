@@ -54,6 +54,9 @@ public:
     void move_east();
     void move_west();
     void stop();
+    // Switches the driver's abort On: it stops every motion and slew, and leaves tracking as it
+    // is. For a stop that did not take.
+    void abort_motion();
     bool toggle_tracking();
     std::optional<QString> set_slew_rate(int index);
     // The mount's rate and tracking state reported since the last call replace what our own

@@ -195,6 +195,14 @@
         <source>A mechanika a STOP után is mozog!</source>
         <translation>The mount is still moving after the STOP!</translation>
     </message>
+    <message>
+        <source>A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!</source>
+        <translation>The STOP did not take: sent again, and ABORT (emergency stop) sent!</translation>
+    </message>
+    <message>
+        <source>A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!</source>
+        <translation>The STOP did not take: sent again; the driver has no ABORT command!</translation>
+    </message>
 </context>
 <context>
     <name>MouseCaptureThread</name>

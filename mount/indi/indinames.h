@@ -26,5 +26,7 @@ inline const QString COORDINATES = QStringLiteral("EQUATORIAL_EOD_COORD");
 inline const QString TRACK_STATE = QStringLiteral("TELESCOPE_TRACK_STATE");
 inline const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
 inline const QString TRACK_ON = QStringLiteral("TRACK_ON");
+inline const QString ABORT_MOTION = QStringLiteral("TELESCOPE_ABORT_MOTION");
+inline const QString ABORT = QStringLiteral("ABORT");
 
 } // namespace IndiNames

@@ -19,8 +19,20 @@ bool MountReport::has_motion() const
 
 bool MountReport::moving() const
 {
-    return (north_south && north_south->moving()) || (west_east && west_east->moving()) ||
-           slewing || parking;
+    return axis_moving() || slewing || parking;
+}
+
+bool MountReport::axis_moving() const
+{
+    return (north_south && north_south->moving()) || (west_east && west_east->moving());
+}
+
+bool MountReport::axis_busy() const
+{
+    const auto busy = [](const std::optional<Axis> &axis) {
+        return axis && axis->state == QLatin1String("Busy");
+    };
+    return busy(north_south) || busy(west_east);
 }
 
 bool MountReport::holds_definitions() const
@@ -35,9 +47,9 @@ auto fields(const MountReport &r)
 {
     return std::tie(r.link, r.link_error, r.retry_seconds, r.server_heard, r.settled,
                     r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
-                    r.parking, r.slewing, r.tracking, r.rate_names, r.rate_labels, r.rate_index,
-                    r.refusal, r.refusal_count, r.refusal_property, r.refusal_position,
-                    r.set_positions, r.motion_unknown);
+                    r.parking, r.slewing, r.tracking, r.abort_defined, r.rate_names, r.rate_labels,
+                    r.rate_index, r.refusal, r.refusal_count, r.refusal_property,
+                    r.refusal_position, r.set_positions, r.motion_unknown);
 }
 
 // A number is the same as itself, also when it is no number (NaN): else an unchanged report would

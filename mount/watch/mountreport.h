@@ -41,6 +41,7 @@ struct MountReport
     std::optional<double> ra_hours;       // EQUATORIAL_EOD_COORD
     std::optional<double> dec_degrees;
     std::optional<bool> tracking; // TELESCOPE_TRACK_STATE, when defined
+    bool abort_defined = false;   // TELESCOPE_ABORT_MOTION: the driver can abort a motion
     QStringList rate_names;       // TELESCOPE_SLEW_RATE, capped like the discovery
     QStringList rate_labels;
     int rate_index = -1; // the rate that is On, -1 when none
@@ -63,6 +64,10 @@ struct MountReport
     bool has_motion() const;
     // An axis moves, or the mount slews to a target or its park position.
     bool moving() const;
+    // A motion axis moves (what our commands start and stop).
+    bool axis_moving() const;
+    // A motion axis reports Busy, whatever its switches say.
+    bool axis_busy() const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;
     bool operator==(const MountReport &other) const;

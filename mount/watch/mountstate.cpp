@@ -82,7 +82,8 @@ void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector
 
 QSet<QString> MountState::properties()
 {
-    return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE};
+    return {CONNECTION,  MOTION_NS,   MOTION_WE, PARK,
+            COORDINATES, TRACK_STATE, SLEW_RATE, ABORT_MOTION};
 }
 
 bool MountState::apply(const IndiVector &vector)
@@ -130,6 +131,8 @@ void MountState::apply_vector(const IndiVector &vector)
         apply_slew_rates(vector);
     else if (vector.name == COORDINATES)
         apply_coordinates(vector);
+    else if (vector.name == ABORT_MOTION)
+        report.abort_defined = true;
 }
 
 void MountState::apply_park(const IndiVector &vector)
@@ -199,7 +202,8 @@ void MountState::delete_property(const QString &name)
         report.rate_names.clear();
         report.rate_labels.clear();
         report.rate_index = -1;
-    }
+    } else if (name == ABORT_MOTION)
+        report.abort_defined = false;
 }
 
 void MountState::forget_device()

@@ -1,18 +1,19 @@
 // The window's lines from the mount's own reports, against the real indiserver and telescope
 // simulator, with another client (indi_setprop) changing the mount.
+#include "app/ulvasproxygui.h"
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "input/evdevlibrary.h"
-#include "fakeindiserver.h"
-#include "mount/indi/indinames.h"
-#include "indiserverfixture.h"
 #include "control/mountmonitor.h"
+#include "fakeindiserver.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "mount/indi/indinames.h"
 #include "mount/ulvasmountproxy.h"
-#include "app/ulvasproxygui.h"
 #include "windowtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ namespace {
 
 const QString GONE_MOUSE = QStringLiteral("/dev/input/event99");
 const QString RED = QStringLiteral("#f38ba8");
+const QString WE = QStringLiteral("TELESCOPE_MOTION_WE");
 
 // Waits, with the event loop running, until the label's text fits.
 bool wait_for_text(QLabel *label, const std::function<bool(const QString &)> &fits,
@@ -182,8 +184,7 @@ private slots:
     // The simulator refuses motion while parked, with a warning: the window shows it, in red.
     void testRefusalOfOurCommandShowsInRed()
     {
-        m_server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
-        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
+        QVERIFY(park_at_rest());
         m_window->proxy->indi_port = m_server.port();
         m_window->proxy->move_west();
         m_view->note_command(our_command(MOTION));
@@ -193,7 +194,12 @@ private slots:
         m_view->note_command(our_command(MOTION));
         const bool cleared =
             starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"));
+        const QMap<QString, QString> west_east = m_server.property(WE);
+        // Whatever happened, the next test starts with the mount at rest.
+        m_server.set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
         m_server.set_property(QStringLiteral("TELESCOPE_PARK.UNPARK=On"));
+        QVERIFY2(west_east.value(QStringLiteral("MOTION_WEST")) == QLatin1String("Off"),
+                 "the parked simulator took the move");
         QVERIFY(refused);
         QVERIFY2(style.contains(RED), qPrintable(style));
         QVERIFY(cleared);
@@ -221,8 +227,7 @@ private slots:
     // to the whole device; our slew rate step just before was answered: the warning is not ours.
     void testAnotherClientsWarningIsNotOurAnswer()
     {
-        m_server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
-        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000));
+        QVERIFY(park_at_rest());
         const MountReport before = m_view->report();
         m_window->proxy->indi_port = m_server.port();
         m_window->proxy->slew_rate_names = before.rate_names;
@@ -461,6 +466,58 @@ private slots:
         QVERIFY(warned);
     }
 
+    // A stop of ours that ended our own motion, with an axis still moving a second later, is
+    // escalated once, with the abort where the driver has one; the line says so until the axes
+    // rest, and the later "still moving" alarm does not replace it.
+    void testStopNotTakenIsEscalated_data()
+    {
+        QTest::addColumn<bool>("ends_our_motion");
+        QTest::addColumn<bool>("still_moving");
+        QTest::addColumn<bool>("abort_defined");
+        QTest::addColumn<QString>("shown"); // empty: not escalated
+        QTest::newRow("abort defined")
+            << true << true << true
+            << "A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!";
+        QTest::newRow("no abort")
+            << true << true << false
+            << "A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!";
+        QTest::newRow("stopped in time") << true << false << true << QString();
+        QTest::newRow("motion another program started") << false << true << true << QString();
+    }
+
+    void testStopNotTakenIsEscalated()
+    {
+        QFETCH(bool, ends_our_motion);
+        QFETCH(bool, still_moving);
+        QFETCH(bool, abort_defined);
+        QFETCH(QString, shown);
+        m_view->stop_watching();
+        MountReport report = m_view->report();
+        report.abort_defined = abort_defined;
+        report.west_east =
+            still_moving ? MountReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")}
+                         : MountReport::Axis{QString(), QStringLiteral("Idle")};
+        m_view->take_report(report);
+        QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
+        MountMonitor::Command stop = our_command(MOTION, true);
+        stop.ends_our_motion = ends_our_motion;
+        m_view->note_command(stop);
+        QTest::qWait(MountMonitor::STOP_CHECK_MS + 300);
+        QCOMPARE(escalations.size(), shown.isEmpty() ? 0 : 1);
+        if (shown.isEmpty())
+            return;
+        QCOMPARE(escalations.first().first().toBool(), abort_defined);
+        QCOMPARE(m_window->lbl_mount->text(), shown);
+        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
+        report.ra_hours = report.ra_hours.value_or(0) + 0.01; // on the move still
+        m_view->take_report(report);
+        QCOMPARE(m_window->lbl_mount->text(), shown);
+        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        m_view->take_report(report);
+        QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")),
+                 qPrintable(m_window->lbl_mount->text()));
+    }
+
     // A stalled server would make the one-shot discovery fall back to the standard rates; the
     // watch already holds the simulator's own.
     void testControlStartsFromTheWatch()
@@ -579,6 +636,22 @@ private slots:
     }
 
 private:
+    // Parked, as the server and the window both tell, and no axis moving.
+    bool park_at_rest()
+    {
+        m_server.set_property(QStringLiteral("TELESCOPE_PARK.PARK=On"));
+        return starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: PARKOLVA"), 60000) &&
+               m_server.wait_for(QStringLiteral("TELESCOPE_PARK"), QStringLiteral("PARK"),
+                                 QStringLiteral("On"), 60000) &&
+               QTest::qWaitFor(
+                   [&] {
+                       return m_server.property_state(QStringLiteral("TELESCOPE_PARK")) ==
+                              QLatin1String("Ok");
+                   },
+                   60000) &&
+               m_server.property(WE).value(QStringLiteral("MOTION_WEST")) == QLatin1String("Off");
+    }
+
     const QStringList MOTION{IndiNames::MOTION_NS, IndiNames::MOTION_WE};
 
     // A command of ours to the simulator, as the window notes it.
