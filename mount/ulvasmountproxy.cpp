@@ -83,12 +83,25 @@ void UlvasMountProxy::_write(Outgoing &outgoing)
 {
     MotionTarget &target = outgoing.target;
     const bool current = &target == motion.current();
-    outgoing.on_ready_connection = current && outgoing.socket.adopt(m_ready.take(target.address()));
+    // While control runs a command waits for the first of several connection requests; a lost
+    // one then costs nothing as long as another gets through.
+    bool timed_out = false;
+    if (current && m_keep_ready)
+        outgoing.on_ready_connection = outgoing.socket.adopt(
+            m_ready.take_first_ready(target.address(), OneShotSocket::TIMEOUT_MS, timed_out));
+    else if (current)
+        outgoing.on_ready_connection = outgoing.socket.adopt(m_ready.take(target.address()));
     if (outgoing.on_ready_connection) {
         outgoing.error = outgoing.socket.send_all(outgoing.message);
         if (outgoing.error.isEmpty())
             return;
         outgoing.on_ready_connection = false;
+    }
+    if (timed_out) {
+        // Another second for a connection of its own would only hold the next command back.
+        outgoing.error = QStringLiteral("timed out");
+        m_server.invalidate();
+        return;
     }
     outgoing.error = outgoing.socket.connect_to(target.address());
     // The name is looked up again for the next command: the server may have moved.

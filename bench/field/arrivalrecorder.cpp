@@ -49,19 +49,12 @@ quint16 peer_port(int fd)
 
 ArrivalRecorder::ArrivalRecorder()
 {
-    m_listen_fd = bind_loopback(1024, m_port);
-    if (m_listen_fd < 0 || ::pipe2(m_wake_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("ArrivalRecorder: cannot listen on 127.0.0.1");
-    m_thread = std::thread([this] { serve(); });
+    m_listener.start([this] { serve(); });
 }
 
 ArrivalRecorder::~ArrivalRecorder()
 {
-    (void)!::write(m_wake_pipe[1], "x", 1);
-    m_thread.join();
-    ::close(m_listen_fd);
-    ::close(m_wake_pipe[0]);
-    ::close(m_wake_pipe[1]);
+    m_listener.stop();
 }
 
 std::vector<ArrivalRecorder::Arrival> ArrivalRecorder::arrivals()
@@ -81,7 +74,8 @@ void ArrivalRecorder::serve()
 {
     std::vector<Client> clients;
     for (;;) {
-        std::vector<pollfd> fds = {{m_wake_pipe[0], POLLIN, 0}, {m_listen_fd, POLLIN, 0}};
+        std::vector<pollfd> fds = {{m_listener.stop_fd(), POLLIN, 0},
+                                   {m_listener.listen_fd(), POLLIN, 0}};
         for (const Client &client : clients)
             fds.push_back({client.fd, POLLIN, 0});
         if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0 || (fds[0].revents & POLLIN))
@@ -103,7 +97,7 @@ void ArrivalRecorder::serve()
 
 void ArrivalRecorder::accept_client(std::vector<Client> &clients)
 {
-    const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(m_listener.listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
     const bool floor = m_floor_port != 0 && peer_port(fd) == m_floor_port;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "servingthread.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // A stand-in INDI server on 127.0.0.1 that never answers: it reads every connection at once and
@@ -34,7 +35,7 @@ public:
     ArrivalRecorder(const ArrivalRecorder &) = delete;
     ArrivalRecorder &operator=(const ArrivalRecorder &) = delete;
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_listener.port(); }
     // Connections from this local port carry the floor messages, kept apart from the program's.
     void set_floor_port(quint16 port) { m_floor_port = port; }
     std::vector<Arrival> arrivals();
@@ -54,11 +55,8 @@ private:
     bool read_client(Client &client);
     void take_messages(Client &client, Clock::time_point now);
 
-    int m_listen_fd = -1;
-    int m_wake_pipe[2] = {-1, -1};
-    quint16 m_port = 0;
+    ServingThread m_listener{1024, "ArrivalRecorder"};
     std::atomic<quint16> m_floor_port{0};
-    std::thread m_thread;
     std::mutex m_mutex;
     std::vector<Arrival> m_arrivals;
     Counts m_counts;

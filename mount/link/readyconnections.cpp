@@ -3,6 +3,7 @@
 #include "mount/link/oneshotsocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -44,12 +45,49 @@ void ReadyConnections::fill(const SocketAddress &address)
     if (m_address && !(*m_address == address))
         close_all();
     m_address = address;
-    while (count() < KEPT) {
-        const int fd = open_without_waiting(address);
-        if (fd < 0)
-            return;
+    for (int missing = KEPT - count(); missing > 0; --missing)
+        _open(address);
+}
+
+void ReadyConnections::_open(const SocketAddress &address)
+{
+    const int fd = open_without_waiting(address);
+    if (fd >= 0)
         m_fds.push_back(fd);
+}
+
+int ReadyConnections::take_first_ready(const SocketAddress &address, int timeout_ms,
+                                       bool &timed_out)
+{
+    timed_out = false;
+    int fd = take(address);
+    if (fd >= 0)
+        return fd;
+    m_address = address;
+    _open(address);
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+    while (fd < 0 && !m_fds.empty()) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0 || !_wait_for_any(int(left))) {
+            timed_out = true;
+            return -1;
+        }
+        fd = take(address);
     }
+    return fd;
+}
+
+bool ReadyConnections::_wait_for_any(int timeout_ms) const
+{
+    std::vector<pollfd> polled;
+    for (const int fd : m_fds)
+        polled.push_back({fd, POLLOUT | POLLIN | POLLRDHUP, 0});
+    int n;
+    do {
+        n = ::poll(polled.data(), polled.size(), timeout_ms);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
 }
 
 int ReadyConnections::take(const SocketAddress &address)

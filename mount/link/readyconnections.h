@@ -28,6 +28,11 @@ public:
     // again (with OneShotSocket's send timeout) and handed over to the caller; -1 when none is
     // yet.
     int take(const SocketAddress &address);
+    // As take(), but when none is established yet, one more request goes out beside those on
+    // their way, and the first of them to complete is taken: a lost request then costs only as
+    // long as all of them are lost. -1 when none completed within timeout_ms (timed_out set) or
+    // every one failed (the server refuses: a fresh connection tells why).
+    int take_first_ready(const SocketAddress &address, int timeout_ms, bool &timed_out);
     // Closes every one, so that the server keeps none of ours.
     void close_all();
     // Open or on their way.
@@ -36,6 +41,9 @@ public:
 private:
     enum class Readiness { Connecting, Ready, Broken };
     static Readiness _readiness(int fd);
+    void _open(const SocketAddress &address);
+    // Waits until one of them is no longer connecting, or the time is up.
+    bool _wait_for_any(int timeout_ms) const;
 
     std::optional<SocketAddress> m_address;
     std::vector<int> m_fds; // the oldest first

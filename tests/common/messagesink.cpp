@@ -12,19 +12,12 @@
 
 MessageSink::MessageSink()
 {
-    m_listen_fd = bind_loopback(1024, m_port);
-    if (m_listen_fd < 0 || ::pipe2(m_wake_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("MessageSink: cannot listen on 127.0.0.1");
-    m_thread = std::thread([this] { serve(); });
+    m_listener.start([this] { serve(); });
 }
 
 MessageSink::~MessageSink()
 {
-    (void)!::write(m_wake_pipe[1], "x", 1);
-    m_thread.join();
-    ::close(m_listen_fd);
-    ::close(m_wake_pipe[0]);
-    ::close(m_wake_pipe[1]);
+    m_listener.stop();
 }
 
 // Connections are read one after another: each client sends one message and
@@ -32,10 +25,10 @@ MessageSink::~MessageSink()
 void MessageSink::serve()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_wake_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_listener.listen_fd(), POLLIN, 0}, {m_listener.stop_fd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
             return;
-        const int client = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4(m_listener.listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
         QByteArray message;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "servingthread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <condition_variable>
@@ -17,7 +19,7 @@ public:
     MessageSink(const MessageSink &) = delete;
     MessageSink &operator=(const MessageSink &) = delete;
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_listener.port(); }
     // Waits (bounded) until at least count messages arrived; returns all so far.
     QList<QByteArray> wait_for_messages(int count, int timeout_ms = 5000);
     // Everything received so far, removed from the sink.
@@ -26,10 +28,7 @@ public:
 private:
     void serve();
 
-    int m_listen_fd = -1;
-    int m_wake_pipe[2] = {-1, -1};
-    quint16 m_port = 0;
-    std::thread m_thread;
+    ServingThread m_listener{1024, "MessageSink"};
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     QList<QByteArray> m_messages;

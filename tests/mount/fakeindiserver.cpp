@@ -13,19 +13,12 @@
 FakeIndiServer::FakeIndiServer(QList<Step> script, bool read_query)
     : m_script(std::move(script)), m_read_query(read_query)
 {
-    m_listen_fd = bind_loopback(4, m_port);
-    if (m_listen_fd < 0 || ::pipe2(m_stop_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("FakeIndiServer: cannot listen");
-    m_thread = std::thread([this] { serve(); });
+    m_listener.start([this] { serve(); });
 }
 
 FakeIndiServer::~FakeIndiServer()
 {
-    (void)!::write(m_stop_pipe[1], "x", 1);
-    m_thread.join();
-    ::close(m_listen_fd);
-    ::close(m_stop_pipe[0]);
-    ::close(m_stop_pipe[1]);
+    m_listener.stop();
 }
 
 QByteArray FakeIndiServer::query() const
@@ -36,16 +29,16 @@ QByteArray FakeIndiServer::query() const
 // True when the test asked the server to stop.
 bool FakeIndiServer::wait_for_stop(int ms)
 {
-    pollfd pfd{m_stop_pipe[0], POLLIN, 0};
+    pollfd pfd{m_listener.stop_fd(), POLLIN, 0};
     return ::poll(&pfd, 1, ms) > 0;
 }
 
 void FakeIndiServer::serve()
 {
-    pollfd fds[2] = {{m_listen_fd, POLLIN, 0}, {m_stop_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{m_listener.listen_fd(), POLLIN, 0}, {m_listener.stop_fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN))
         return;
-    const int client = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(m_listener.listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
     play(client);
@@ -90,7 +83,7 @@ void FakeIndiServer::play(int client)
     }
     // Keep the connection open, silent, until the client or the test ends it.
     pollfd fds[2] = {{client, m_read_query ? short(POLLIN) : short(0), 0},
-                     {m_stop_pipe[0], POLLIN, 0}};
+                     {m_listener.stop_fd(), POLLIN, 0}};
     while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
         if (::recv(client, buffer, sizeof(buffer), 0) <= 0)
             return;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "servingthread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <atomic>
-#include <thread>
 
 // A scripted stand-in for answers a real INDI server never gives: split,
 // broken or endless definitions, silence, and clients it never reads from.
@@ -32,7 +33,7 @@ public:
     FakeIndiServer(const FakeIndiServer &) = delete;
     FakeIndiServer &operator=(const FakeIndiServer &) = delete;
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_listener.port(); }
     QByteArray query() const; // what the client sent, once the session ended
     qint64 bytes_flooded() const { return m_flooded; }
 
@@ -43,11 +44,8 @@ private:
 
     QList<Step> m_script;
     bool m_read_query;
-    int m_listen_fd = -1;
-    int m_stop_pipe[2] = {-1, -1};
-    quint16 m_port = 0;
+    ServingThread m_listener{4, "FakeIndiServer"};
     QByteArray m_query;
     std::atomic<qint64> m_flooded{0};
     std::atomic<bool> m_done{false};
-    std::thread m_thread;
 };
