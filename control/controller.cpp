@@ -67,11 +67,13 @@ CaptureState Controller::stop()
     // stops again until it has ended.
     if (m_mouse_thread)
         m_mouse_thread->stop_thread();
-    // The worker's last stop, sent as it ended, may have ended a motion of ours.
-    if (!running() && (is_motion(m_last_state) || m_last_state == CaptureState::StopPending)) {
-        m_last_state = CaptureState::Ended;
-        if (!m_proxy.motion.in_motion())
-            _note_motion_command(true, true);
+    // The worker's last stop, sent as it ended, may have ended a motion of ours: it is watched
+    // like any other, once, after what the worker told before it (still queued).
+    if (m_mouse_thread && !running() && m_mouse_thread->stopped_our_motion_at_end() &&
+        !m_end_noted) {
+        m_end_noted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { _note_motion_command(true, true); }, Qt::QueuedConnection);
     }
     return rest_state();
 }
@@ -145,6 +147,7 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     // What an earlier run left untaken may belong to another rate list.
     m_proxy.reported.clear();
     m_last_state = CaptureState::Ended;
+    m_end_noted = false;
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
     connect(worker, &MouseCaptureThread::device_relocated, this, &Controller::device_relocated);

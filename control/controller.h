@@ -89,4 +89,5 @@ private:
     MouseCaptureThread *m_mouse_thread = nullptr;
     // What the worker last told: whether a stop then ends a motion of ours.
     CaptureState m_last_state = CaptureState::Ended;
+    bool m_end_noted = false; // the worker's last stop is in the monitor's hands
 };

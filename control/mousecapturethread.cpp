@@ -192,6 +192,7 @@ void MouseCaptureThread::run()
         if (rc == -ENODEV && running)
             rc = _await_return(device, grabbed, arrivals);
     }
+    const bool ours_moving = proxy.motion.in_motion();
     _stop_leftover_motion();
     if (rc < 0)
         _report_failure(rc);
@@ -199,6 +200,7 @@ void MouseCaptureThread::run()
     // The mouse is free again; a stop the link swallowed still gets a few more tries.
     if (proxy.motion.stop_pending())
         proxy.stop_retrier.finish(FINAL_STOP_SECONDS);
+    m_stopped_motion_at_end = ours_moving && !proxy.motion.in_motion();
     // Once control has ended the server keeps no connection of ours.
     proxy.keep_connections_ready(false);
 }

@@ -54,6 +54,8 @@ public:
     bool stop_thread();
     // Clears running and wakes the body, without waiting for it to end.
     void request_stop();
+    // Once the body has ended: its last stop, on the way out, ended a motion of ours.
+    bool stopped_our_motion_at_end() const { return m_stopped_motion_at_end.load(); }
     // Our stop did not take: the body sends it again, and the abort too when asked, unless a new
     // motion of ours has begun since. From any thread.
     void escalate_stop(bool abort);
@@ -109,6 +111,7 @@ private:
     int wake_fd = -1;
     enum Escalation { NotAsked, StopAgain, StopAgainAndAbort };
     std::atomic<int> m_escalation{NotAsked};
+    std::atomic<bool> m_stopped_motion_at_end{false};
     // The last send failure reported; empty while commands go through.
     QString m_link_error;
     // The mouse is unplugged and the body waits for it.

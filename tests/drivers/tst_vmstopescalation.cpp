@@ -100,6 +100,23 @@ private slots:
         }
     }
 
+    // Control ended by the button while a button of the mouse is held: the stop sent on the way out
+    // is ours too, and is escalated with control no longer running.
+    void testStopAtTheEndOfControlIsEscalated()
+    {
+        _start_control({});
+        QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+        QVERIFY(m_server->wait_for(WE, QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
+        QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
+        QVERIFY(!m_window->control_running());
+        QTRY_COMPARE_WITH_TIMEOUT(_stat(QStringLiteral("ABORTS")), 1.0, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(_stat(QStringLiteral("STOPS")), 4.0, WAIT_MS);
+        QVERIFY(m_alarms.contains(QStringLiteral(
+            "A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!")));
+        QVERIFY(m_server->wait_for(WE, QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
+        QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    }
+
     // Motion that another program started is shown, never stopped or aborted by us.
     void testAnotherProgramsMotionIsNotEscalated()
     {
