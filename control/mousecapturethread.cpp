@@ -245,7 +245,10 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
 int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
                               bool &also_readable)
 {
-    proxy.refill_connections();
+    // Connections of sent messages are closed soon after the server has taken them; the wait
+    // has a timeout only while some are out.
+    if (proxy.refill_connections())
+        timeout_ms = earliest(timeout_ms, REAP_MS);
     // poll() skips the entry of a retry that has no connection in progress (fd -1).
     std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
                                   {also_fd, POLLIN, 0},

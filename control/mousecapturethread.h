@@ -38,6 +38,9 @@ public:
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
+    // How soon the connection of a sent message is looked at again, while the server has not
+    // taken it yet.
+    static constexpr int REAP_MS = 100;
     // Shown instead of the stop text while a stop has not reached the server yet.
     static QString stop_pending_text();
     // Shown when control ended with a stop that never reached the server.

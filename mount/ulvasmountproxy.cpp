@@ -85,12 +85,12 @@ void UlvasMountProxy::_write(Outgoing &outgoing)
     const bool current = &target == motion.current();
     // While control runs a command waits for the first of several connection requests; a lost
     // one then costs nothing as long as another gets through.
+    // Only behind messages the server has taken: it may read a connection it accepted long ago
+    // before an earlier message on another.
     bool timed_out = false;
-    if (current && m_keep_ready)
+    if (current && m_keep_ready && m_ready.wait_taken(OneShotSocket::TIMEOUT_MS))
         outgoing.on_ready_connection = outgoing.socket.adopt(
             m_ready.take_first_ready(target.address(), OneShotSocket::TIMEOUT_MS, timed_out));
-    else if (current)
-        outgoing.on_ready_connection = outgoing.socket.adopt(m_ready.take(target.address()));
     if (outgoing.on_ready_connection) {
         outgoing.error = outgoing.socket.send_all(outgoing.message);
         if (outgoing.error.isEmpty())
@@ -125,13 +125,19 @@ void UlvasMountProxy::_confirm(Outgoing &outgoing)
         if (outgoing.error.isEmpty())
             outgoing.error = outgoing.socket.wait_acknowledged();
     }
+    // While control runs the next message waits until the server has taken this one.
+    const bool current = &outgoing.target == motion.current();
+    if (outgoing.error.isEmpty() && current && m_keep_ready)
+        m_ready.hand_in(outgoing.socket.release());
     outgoing.socket.close();
 }
 
-void UlvasMountProxy::refill_connections()
+bool UlvasMountProxy::refill_connections()
 {
+    const bool awaiting = m_ready.reap_taken(OneShotSocket::TIMEOUT_MS);
     if (m_keep_ready && motion.current())
         m_ready.fill(motion.current()->address());
+    return awaiting;
 }
 
 void UlvasMountProxy::keep_connections_ready(bool on)

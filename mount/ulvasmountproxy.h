@@ -67,9 +67,10 @@ public:
     // While on, connections to the current server are kept open ahead of the commands that will
     // use them; off closes them all. On the thread that sends.
     void keep_connections_ready(bool on);
-    // Opens what the last commands used, without waiting; called while nothing else is to be
-    // done, so that no command pays for the next one's connection.
-    void refill_connections();
+    // Opens what the last commands used, without waiting, and closes the connections of sent
+    // messages that the server has taken; called while nothing else is to be done, so that no
+    // command pays for the next one's connection. True while the server has not taken some yet.
+    bool refill_connections();
     int ready_connections() const { return m_ready.count(); }
 
 private:

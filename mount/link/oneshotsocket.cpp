@@ -49,6 +49,14 @@ QString OneShotSocket::connect_to(const SocketAddress &address)
     return {};
 }
 
+int OneShotSocket::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    m_receive_timeout_set = false;
+    return fd;
+}
+
 bool OneShotSocket::adopt(int fd)
 {
     close();

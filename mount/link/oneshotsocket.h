@@ -35,6 +35,8 @@ public:
     Received receive(QByteArray &buffer, int max, QString &error, int wait_ms = TIMEOUT_MS);
     void close();
     bool is_open() const { return m_fd >= 0; }
+    // Hands the connection over to the caller, who closes it; -1 when none is open.
+    int release();
 
 private:
     QString set_timeouts();

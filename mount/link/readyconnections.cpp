@@ -130,10 +130,77 @@ ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
     return Readiness::Ready;
 }
 
+void ReadyConnections::hand_in(int fd)
+{
+    if (fd < 0)
+        return;
+    ::shutdown(fd, SHUT_WR);
+    m_handed_in.push_back(fd);
+    m_last_hand_in = std::chrono::steady_clock::now();
+}
+
+bool ReadyConnections::wait_taken(int timeout_ms)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+    while (!m_handed_in.empty()) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (!_collect_taken(int(qMax<qint64>(left, 0))))
+            _give_up_handed_in();
+    }
+    const bool taken = !m_gave_up;
+    m_gave_up = false;
+    return taken;
+}
+
+bool ReadyConnections::reap_taken(int timeout_ms)
+{
+    if (m_handed_in.empty())
+        return false;
+    _collect_taken(0);
+    if (!m_handed_in.empty() &&
+        std::chrono::steady_clock::now() - m_last_hand_in > std::chrono::milliseconds(timeout_ms))
+        _give_up_handed_in();
+    return !m_handed_in.empty();
+}
+
+void ReadyConnections::_give_up_handed_in()
+{
+    for (const int fd : m_handed_in)
+        ::close(fd);
+    m_handed_in.clear();
+    m_gave_up = true;
+}
+
+bool ReadyConnections::_collect_taken(int timeout_ms)
+{
+    std::vector<pollfd> polled;
+    for (const int fd : m_handed_in)
+        polled.push_back({fd, POLLIN | POLLRDHUP, 0});
+    int n;
+    do {
+        n = ::poll(polled.data(), polled.size(), timeout_ms);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    // Closed by the server, reset, or (not from an INDI server) answered: taken.
+    for (size_t i = polled.size(); i-- > 0;) {
+        if (polled[i].revents != 0) {
+            ::close(polled[i].fd);
+            m_handed_in.erase(m_handed_in.begin() + long(i));
+        }
+    }
+    return true;
+}
+
 void ReadyConnections::close_all()
 {
     for (const int fd : m_fds)
         ::close(fd);
     m_fds.clear();
+    for (const int fd : m_handed_in)
+        ::close(fd);
+    m_handed_in.clear();
+    m_gave_up = false;
     m_address.reset();
 }

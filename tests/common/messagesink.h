@@ -9,7 +9,7 @@
 #include <thread>
 
 // A listening TCP socket on 127.0.0.1 that records what each connection sent
-// before closing: one entry per connection, in the order they were closed.
+// before closing: one entry per connection that sent anything, in the order they were closed.
 // Stands in for an INDI server where only the received bytes matter.
 class MessageSink final
 {
@@ -27,6 +27,9 @@ public:
 
 private:
     void serve();
+    // False once the sender has closed (or the connection failed).
+    static bool _read_into(int fd, QByteArray &received);
+    void _record(const QByteArray &message);
 
     ServingThread m_listener{1024, "MessageSink"};
     std::mutex m_mutex;

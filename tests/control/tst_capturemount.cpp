@@ -257,6 +257,8 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse()
 void CaptureMountTest::quickReplugsLeakNothing()
 {
     SignalRecord record(*m_worker);
+    // Connections of earlier commands close once the server has taken them.
+    QTest::qWait(5 * MouseCaptureThread::REAP_MS);
     const int descriptors = open_descriptors();
     for (int i = 0; i < REPLUGS; ++i) {
         if (i % 2 == 0)
@@ -275,7 +277,8 @@ void CaptureMountTest::quickReplugsLeakNothing()
         },
         WAIT_MS));
     QCOMPARE(input_descriptors(), 1);
-    QCOMPARE(open_descriptors(), descriptors);
+    // The connections of the last stop close once the server has taken it.
+    QTRY_COMPARE_WITH_TIMEOUT(open_descriptors(), descriptors, WAIT_MS);
     QVERIFY(all_motion_off());
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
     QVERIFY(switch_is(WE, "MOTION_WEST", "On"));

@@ -1,6 +1,7 @@
 // Connections opened ahead of the commands: a stop goes out on one that is already established
 // when new connection requests are lost, one the server dropped costs only a fresh one, and the
 // server keeps none of ours once control ends.
+#include "batchreadingserver.h"
 #include "loopbacksocket.h"
 #include "mount/ulvasmountproxy.h"
 #include "queueingserver.h"
@@ -37,7 +38,7 @@ class ReadyConnectionsTest final : public QObject
 
 private slots:
     // The server's room holds exactly the connections opened ahead, then it loses every request:
-    // only the commands written on those get through.
+    // only a stop written on those gets through.
     void testCommandsGoOutWhileNewConnectionsAreLost_data()
     {
         QTest::addColumn<bool>("ready");
@@ -58,20 +59,35 @@ private slots:
             others.append(connect_loopback(server.port(), true));
         settle();
         StdoutCapture console;
-        proxy.move_west();
         proxy.stop();
         const QString lines = console.take();
         const QByteArray received = all_received(server.drain());
         for (const int fd : qAsConst(others))
             ::close(fd);
         QCOMPARE(proxy.motion.in_motion(), !ready);
-        QCOMPARE(received.contains(WEST), ready);
         QCOMPARE(received.contains(NS_STOP), ready);
         QCOMPARE(received.contains(WE_STOP), ready);
         QCOMPARE(lines.contains(QLatin1String("INDI Socket hiba")), !ready);
         // The north-south stop is written first.
         if (ready)
             QVERIFY(received.indexOf(NS_STOP) < received.indexOf(WE_STOP));
+    }
+
+    // A server may read a connection it accepted long ago before an earlier message on another:
+    // a message goes out on one only once the server has taken the ones before it.
+    void testMessagesReachTheServerInOrder()
+    {
+        BatchReadingServer server;
+        UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
+        proxy.keep_connections_ready(true);
+        settle();
+        proxy.move_west();
+        proxy.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().contains(WE_STOP), 5000);
+        const QByteArray received = server.received();
+        QVERIFY2(received.indexOf(WEST) < received.indexOf(WE_STOP), received.constData());
+        QVERIFY(received.indexOf(WEST) < received.indexOf(NS_STOP));
+        proxy.keep_connections_ready(false);
     }
 
     // A connection the server closed while it waited is not used: the command takes a fresh one.
