@@ -83,10 +83,9 @@ void UlvasMountProxy::_write(Outgoing &outgoing)
 {
     MotionTarget &target = outgoing.target;
     const bool current = &target == motion.current();
-    // While control runs a command waits for the first of several connection requests; a lost
-    // one then costs nothing as long as another gets through.
-    // Only behind messages the server has taken: it may read a connection it accepted long ago
-    // before an earlier message on another.
+    // While control runs a command goes out on a connection opened ahead (the first of several
+    // requests to complete), but only behind messages the server has taken: it may read a
+    // connection it accepted long ago before an earlier message on another.
     bool timed_out = false;
     if (current && m_keep_ready && m_ready.wait_taken(OneShotSocket::TIMEOUT_MS))
         outgoing.on_ready_connection = outgoing.socket.adopt(
