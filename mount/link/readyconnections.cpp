@@ -33,6 +33,25 @@ bool make_blocking(int fd)
     return ::fcntl(fd, F_SETFL, 0) == 0;
 }
 
+// Each fd with the same events asked.
+std::vector<pollfd> polled_for(const std::vector<int> &fds, short events)
+{
+    std::vector<pollfd> polled;
+    for (const int fd : fds)
+        polled.push_back({fd, events, 0});
+    return polled;
+}
+
+// poll(), carried on through signals.
+int poll_each(std::vector<pollfd> &polled, int timeout_ms)
+{
+    int n;
+    do {
+        n = ::poll(polled.data(), polled.size(), timeout_ms);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 } // namespace
 
 ReadyConnections::~ReadyConnections()
@@ -80,14 +99,8 @@ int ReadyConnections::take_first_ready(const SocketAddress &address, int timeout
 
 bool ReadyConnections::_wait_for_any(int timeout_ms) const
 {
-    std::vector<pollfd> polled;
-    for (const int fd : m_fds)
-        polled.push_back({fd, POLLOUT | POLLIN | POLLRDHUP, 0});
-    int n;
-    do {
-        n = ::poll(polled.data(), polled.size(), timeout_ms);
-    } while (n < 0 && errno == EINTR);
-    return n > 0;
+    std::vector<pollfd> polled = polled_for(m_fds, POLLOUT | POLLIN | POLLRDHUP);
+    return poll_each(polled, timeout_ms) > 0;
 }
 
 int ReadyConnections::take(const SocketAddress &address)
@@ -115,17 +128,14 @@ int ReadyConnections::take(const SocketAddress &address)
 // to a client that asked nothing) has broken it.
 ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
 {
-    pollfd polled{fd, POLLOUT | POLLIN | POLLRDHUP, 0};
-    int n;
-    do {
-        n = ::poll(&polled, 1, 0);
-    } while (n < 0 && errno == EINTR);
+    std::vector<pollfd> polled = polled_for({fd}, POLLOUT | POLLIN | POLLRDHUP);
+    const int n = poll_each(polled, 0);
     if (n < 0)
         return Readiness::Broken;
     if (n == 0)
         return Readiness::Connecting;
     // A failed connect shows as an error, never as writable alone.
-    if (polled.revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP | POLLNVAL))
+    if (polled[0].revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP | POLLNVAL))
         return Readiness::Broken;
     return Readiness::Ready;
 }
@@ -174,14 +184,8 @@ void ReadyConnections::_give_up_handed_in()
 
 bool ReadyConnections::_collect_taken(int timeout_ms)
 {
-    std::vector<pollfd> polled;
-    for (const int fd : m_handed_in)
-        polled.push_back({fd, POLLIN | POLLRDHUP, 0});
-    int n;
-    do {
-        n = ::poll(polled.data(), polled.size(), timeout_ms);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0)
+    std::vector<pollfd> polled = polled_for(m_handed_in, POLLIN | POLLRDHUP);
+    if (poll_each(polled, timeout_ms) <= 0)
         return false;
     // Closed by the server, reset, or (not from an INDI server) answered: taken.
     for (size_t i = polled.size(); i-- > 0;) {

@@ -31,13 +31,11 @@ public:
     // are closed first.
     void fill(const SocketAddress &address);
     // A connection to address that is established and still open at the server's end, blocking
-    // again (with OneShotSocket's send timeout) and handed over to the caller; -1 when none is
-    // yet.
-    int take(const SocketAddress &address);
-    // As take(), but when none is established yet, one more request goes out beside those on
-    // their way, and the first of them to complete is taken: a lost request then costs only as
-    // long as all of them are lost. -1 when none completed within timeout_ms (timed_out set) or
-    // every one failed (the server refuses: a fresh connection tells why).
+    // again (with OneShotSocket's send timeout) and handed over to the caller. When none is yet,
+    // one more request goes out beside those on their way, and the first of them to complete is
+    // taken: a lost request then costs only as long as all of them are lost. -1 when none completed
+    // within timeout_ms (timed_out set) or every one failed (the server refuses: a fresh connection
+    // tells why).
     int take_first_ready(const SocketAddress &address, int timeout_ms, bool &timed_out);
     // A connection whose message went out, closed for writing; kept until the server closes its
     // side, which it does once it has read the message.
@@ -56,6 +54,9 @@ public:
     int count() const { return int(m_fds.size()); }
 
 private:
+    // The oldest connection to address that is ready, as take_first_ready() hands it over; -1
+    // when none is yet.
+    int take(const SocketAddress &address);
     enum class Readiness { Connecting, Ready, Broken };
     static Readiness _readiness(int fd);
     void _open(const SocketAddress &address);
