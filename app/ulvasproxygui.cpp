@@ -19,6 +19,7 @@
 #include "input/mousedetectthread.h"
 #include "input/mouselocator.h"
 #include "settings/config.h"
+#include "settings/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -300,6 +301,15 @@ void UlvasProxyGUI::_save_settings(const QString &device_name)
     QMessageBox::warning(this, tr("Figyelem"),
                          tr("A beállításokat nem sikerült elmenteni a config.ini "
                             "fájlba!\nEllenőrizd, hogy a munkakönyvtár írható-e."));
+}
+
+void UlvasProxyGUI::_save_preferences()
+{
+    if (Preferences::shared().save())
+        return;
+    QMessageBox::warning(this, tr("Figyelem"),
+                         tr("A beállításokat nem sikerült elmenteni a beállításfájlba; a korábbi "
+                            "maradt meg.\nEllenőrizd, hogy a mappája írható-e."));
 }
 
 std::optional<qint64> UlvasProxyGUI::_parse_port(const QString &text)

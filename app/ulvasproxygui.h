@@ -87,6 +87,8 @@ private:
     void _on_capture_finished();
     void _set_fields_enabled(bool enabled);
     void _save_settings(const QString &device_name);
+    // Preferences::shared() to its file; a failure is told in a message box.
+    void _save_preferences();
     static std::optional<qint64> _parse_port(const QString &text);
     void _restore_detect_button();
     void _show_tracking(bool state);

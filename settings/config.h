@@ -15,6 +15,7 @@ struct StoredSettings
 // The folder that holds CONFIG_FILE; empty, the default, means the working
 // directory. The folder is created on the first save.
 void set_config_folder(const QString &folder);
+QString config_folder();
 // CONFIG_FILE in that folder, or relative to the working directory.
 QString config_file_path();
 

@@ -401,6 +401,12 @@ Ellenőrizd, hogy a munkakönyvtár írható-e.</source>
 Check that the working folder is writable.</translation>
     </message>
     <message>
+        <source>A beállításokat nem sikerült elmenteni a beállításfájlba; a korábbi maradt meg.
+Ellenőrizd, hogy a mappája írható-e.</source>
+        <translation>The preferences could not be saved to their file; the previous ones were kept.
+Check that its folder is writable.</translation>
+    </message>
+    <message>
         <source>Az &apos;evdev&apos; könyvtár nincs telepítve!</source>
         <translation>The &apos;evdev&apos; library is not installed!</translation>
     </message>

@@ -1,0 +1,215 @@
+#include "settings/config.h"
+#include "settings/preferences.h"
+
+#include "filesizelimit.h"
+#include "stdoutcapture.h"
+
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+
+// Each test runs in a fresh working directory, where config.ini and the preferences file live.
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void roundTrips();
+    void reversalIsPerDevice();
+    void badFileGivesDefaultsWithOneLine_data();
+    void badFileGivesDefaultsWithOneLine();
+    void keepsKeysItDoesNotKnow();
+    void wrongTypesReadAsDefaults();
+    void savingLeavesConfigIniAlone();
+    void failedSaveKeepsOldFile();
+    void livesInTheChosenFolder();
+
+private:
+    static void write_preferences(const QByteArray &bytes);
+    static QByteArray read_preferences();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previous_dir;
+};
+
+void TestPreferences::init()
+{
+    m_previous_dir = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    set_config_folder(QString());
+}
+
+void TestPreferences::cleanup()
+{
+    set_config_folder(QString());
+    QDir::setCurrent(m_previous_dir);
+    m_dir.reset();
+}
+
+void TestPreferences::write_preferences(const QByteArray &bytes)
+{
+    QFile file(PREFERENCES_FILE);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestPreferences::read_preferences()
+{
+    QFile file(PREFERENCES_FILE);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestPreferences::roundTrips()
+{
+    Preferences preferences;
+    preferences.set_night_mode(true);
+    preferences.set_focuser_name(QStringLiteral("Fókusz \"2\" <b>"));
+    preferences.set_reversal(QStringLiteral("Telescope Simulator"), AxisReversal{true, false});
+    QVERIFY(preferences.save());
+
+    StdoutCapture console;
+    const Preferences loaded = Preferences::load();
+    QCOMPARE(console.take(), QString());
+    QVERIFY(loaded.night_mode());
+    QCOMPARE(loaded.focuser_name(), QStringLiteral("Fókusz \"2\" <b>"));
+    QCOMPARE(loaded.reversal(QStringLiteral("Telescope Simulator")), (AxisReversal{true, false}));
+}
+
+void TestPreferences::reversalIsPerDevice()
+{
+    Preferences preferences;
+    preferences.set_reversal(QStringLiteral("EQMod Mount"), AxisReversal{false, true});
+    preferences.set_reversal(QStringLiteral("LX200"), AxisReversal{true, true});
+    preferences.set_reversal(QStringLiteral("LX200"), AxisReversal{});
+    QVERIFY(preferences.save());
+    const Preferences loaded = Preferences::load();
+    QCOMPARE(loaded.reversal(QStringLiteral("EQMod Mount")), (AxisReversal{false, true}));
+    QCOMPARE(loaded.reversal(QStringLiteral("LX200")), AxisReversal{});
+    QCOMPARE(loaded.reversal(QStringLiteral("eqmod mount")), AxisReversal{});
+}
+
+void TestPreferences::badFileGivesDefaultsWithOneLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("as_folder");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QByteArray() << false << QStringLiteral("még nincs");
+    QTest::newRow("not JSON") << QByteArray("night_mode = true\n") << false
+                              << QStringLiteral("sérült");
+    QTest::newRow("cut short") << QByteArray("{\"night_mode\": tr") << false
+                               << QStringLiteral("sérült");
+    QTest::newRow("an array") << QByteArray("[true]") << false << QStringLiteral("sérült");
+    QTest::newRow("not UTF-8") << QByteArray("{\"focuser_name\": \"\xff\xfe\"}") << false
+                               << QStringLiteral("sérült");
+    QTest::newRow("too large") << QByteArray(Preferences::MAX_FILE_BYTES + 10, ' ') << false
+                               << QStringLiteral("túl nagy");
+    QTest::newRow("a folder") << QByteArray() << true << QStringLiteral("nem olvasható");
+}
+
+void TestPreferences::badFileGivesDefaultsWithOneLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, as_folder);
+    QFETCH(QString, said);
+    if (as_folder)
+        QVERIFY(QDir().mkdir(PREFERENCES_FILE));
+    else if (!content.isEmpty())
+        write_preferences(content);
+
+    StdoutCapture console;
+    const Preferences loaded = Preferences::load();
+    const QStringList lines = console.take().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
+    QVERIFY(lines.first().contains(PREFERENCES_FILE));
+    QVERIFY(!loaded.night_mode());
+    QCOMPARE(loaded.focuser_name(), QString());
+    QVERIFY(!QFile::exists(CONFIG_FILE));
+}
+
+void TestPreferences::keepsKeysItDoesNotKnow()
+{
+    write_preferences("{\"later_choice\": {\"a\": [1, 2]}, \"night_mode\": false}");
+    Preferences preferences = Preferences::load();
+    preferences.set_night_mode(true);
+    QVERIFY(preferences.save());
+    const QJsonObject saved = QJsonDocument::fromJson(read_preferences()).object();
+    QCOMPARE(saved.value("later_choice").toObject().value("a").toArray().size(), 2);
+    QCOMPARE(saved.value("night_mode").toBool(), true);
+}
+
+void TestPreferences::wrongTypesReadAsDefaults()
+{
+    write_preferences("{\"night_mode\": \"yes\", \"focuser_name\": 7, "
+                      "\"reversal\": {\"M\": [true], \"N\": {\"west_east\": 1}}}");
+    Preferences preferences = Preferences::load();
+    QVERIFY(!preferences.night_mode());
+    QCOMPARE(preferences.focuser_name(), QString());
+    QCOMPARE(preferences.reversal(QStringLiteral("M")), AxisReversal{});
+    QCOMPARE(preferences.reversal(QStringLiteral("N")), AxisReversal{});
+    // A damaged entry is replaced whole when the user chooses again.
+    preferences.set_reversal(QStringLiteral("M"), AxisReversal{true, false});
+    QVERIFY(preferences.save());
+    QCOMPARE(Preferences::load().reversal(QStringLiteral("M")), (AxisReversal{true, false}));
+}
+
+void TestPreferences::savingLeavesConfigIniAlone()
+{
+    QVERIFY(
+        save_config(QStringLiteral("Telescope Simulator"), QStringLiteral("/dev/input/event3")));
+    QFile config(CONFIG_FILE);
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray before = config.readAll();
+    config.close();
+
+    Preferences preferences;
+    preferences.set_night_mode(true);
+    preferences.set_reversal(QStringLiteral("Telescope Simulator"), AxisReversal{true, true});
+    QVERIFY(preferences.save());
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), before);
+    QCOMPARE(before, QByteArray("[Settings]\ndevice_name = Telescope Simulator\n"
+                                "external_mouse_path = /dev/input/event3\n\n"));
+}
+
+void TestPreferences::failedSaveKeepsOldFile()
+{
+    const QByteArray old = "{\"night_mode\": true}";
+    write_preferences(old);
+    Preferences preferences = Preferences::load();
+    preferences.set_focuser_name(QString(4096, QLatin1Char('f')));
+    bool saved = true;
+    StdoutCapture console;
+    {
+        // Room for the console line, not for the new content.
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.ok());
+        saved = preferences.save();
+    }
+    QVERIFY(!saved);
+    QVERIFY(console.take().contains(PREFERENCES_FILE));
+    QCOMPARE(read_preferences(), old);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{PREFERENCES_FILE});
+}
+
+void TestPreferences::livesInTheChosenFolder()
+{
+    const QString folder = QDir(m_dir->path()).filePath(QStringLiteral("new/settings"));
+    set_config_folder(folder);
+    Preferences::shared().set_night_mode(true);
+    QVERIFY(Preferences::shared().save());
+    QVERIFY(QFile::exists(QDir(folder).filePath(PREFERENCES_FILE)));
+    QVERIFY(!QFile::exists(PREFERENCES_FILE));
+
+    // Choosing the folder again reads the file anew.
+    set_config_folder(QString());
+    QVERIFY(!Preferences::shared().night_mode());
+    set_config_folder(folder);
+    QVERIFY(Preferences::shared().night_mode());
+}
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
