@@ -114,7 +114,7 @@ void TestFocuserPeers::serial_driver_defines_position_and_abort()
 {
     const std::unique_ptr<SerialRig> rig = start_serial();
     QVERIFY(rig);
-    rig->client.read_for(300);
+    rig->client.read_for(1200);
     const QStringList names = defined(rig->client);
     qInfo("MoonLite defines: %s", qPrintable(names.join(QLatin1Char(' '))));
     for (const QString &name : {REL, ABS, MOTION, ABORT})
@@ -122,8 +122,13 @@ void TestFocuserPeers::serial_driver_defines_position_and_abort()
     QCOMPARE(rig->client.last_value(ABS, QStringLiteral("FOCUS_ABSOLUTE_POSITION")).toDouble(),
              double(START));
     // The handshake and the first queries reached the fake.
-    QVERIFY(rig->focuser.commands().contains(QStringLiteral(":GV#")));
-    QVERIFY(rig->focuser.commands().contains(QStringLiteral(":GP#")));
+    const QStringList commands = rig->focuser.commands();
+    QVERIFY(commands.contains(QStringLiteral(":GV#")));
+    QVERIFY(commands.contains(QStringLiteral(":GP#")));
+    // Each temperature read is a conversion then a query: none of the conversions is lost on
+    // the line (without the flush shim most are).
+    QVERIFY(commands.count(QStringLiteral(":GT#")) > 1);
+    QVERIFY(commands.count(QStringLiteral(":C#")) >= commands.count(QStringLiteral(":GT#")));
 }
 
 void TestFocuserPeers::serial_relative_move_data()
@@ -247,10 +252,14 @@ void TestFocuserPeers::timer_pulse_moves_then_stops()
     QVERIFY(ok >= 0);
 
     // Counted down on the way.
-    QVERIFY(rig->client.updates()
-                .at(busy)
-                .elements.value(QStringLiteral("FOCUS_TIMER_VALUE"))
-                .toDouble() > 0);
+    bool counted_down = false;
+    for (int i = busy + 1; i < ok; ++i) {
+        const RawIndiClient::Update &update = rig->client.updates().at(i);
+        const double left = update.elements.value(QStringLiteral("FOCUS_TIMER_VALUE")).toDouble();
+        counted_down |= update.property == TIMER && update.state == QLatin1String("Busy") &&
+                        left > 0 && left < 600;
+    }
+    QVERIFY(counted_down);
     QCOMPARE(rig->client.last_value(TIMER, QStringLiteral("FOCUS_TIMER_VALUE")).toDouble(), 0.0);
     const double stopped_at = rig->client.last_value(SIMULATION, position).toDouble();
     QCOMPARE(stopped_at, START + sign * 60.0);

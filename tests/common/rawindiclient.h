@@ -6,9 +6,9 @@
 #include <QString>
 #include <QTcpSocket>
 
-// A bare INDI client over TCP for the focuser peers' tests: it sends XML as written and keeps
-// every definition and update of one device in the order they came, so a test can read which
-// states a property went through.
+// A bare INDI client over TCP for tests and benchmarks of focusers: it sends XML as written and
+// keeps every definition and update of one device in the order they came, so a test can read
+// which states a property went through and when.
 class RawIndiClient final
 {
 public:
