@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <thread>
+
+// A Moonlite-style focuser on the far side of a pseudo-terminal, for Debian's
+// indi_moonlite_focus: it answers the version, position, moving, temperature, speed and step
+// mode queries, runs its position toward the target set by ":SNxxxx#" once ":FG#" comes, at
+// steps_per_second, stops on ":FQ#", and keeps every command it is sent, so a test can read the
+// serial line as the focuser saw it.
+class FakeSerialFocuser final
+{
+public:
+    explicit FakeSerialFocuser(int position = 10000, int steps_per_second = 200);
+    ~FakeSerialFocuser();
+    FakeSerialFocuser(const FakeSerialFocuser &) = delete;
+    FakeSerialFocuser &operator=(const FakeSerialFocuser &) = delete;
+
+    // Empty on success, otherwise why the pseudo-terminal could not be opened.
+    QString start();
+    // The path a driver opens as its serial port (/dev/pts/N).
+    QString port_path() const { return m_path; }
+
+    // Where the motor is now, in steps (0..0xFFFF).
+    int position() const;
+    bool moving() const;
+    // How many ":FQ#" halts came while the motor ran.
+    int halts_while_moving() const;
+
+    // Every command received so far, in order, with its terminator (":SN2774#").
+    QStringList commands() const;
+    // The same without the periodic position, moving and temperature queries, so motion reads
+    // plainly.
+    QStringList commands_without_polls() const;
+    // Polls (bounded) until command has been received; true when it was.
+    bool wait_for_command(const QString &command, int timeout_ms = 5000) const;
+    // Polls (bounded) until the motor stands; true when it does.
+    bool wait_until_still(int timeout_ms = 10000) const;
+
+private:
+    void _serve(int stop_fd);
+    void _handle(const QByteArray &command);
+    QByteArray _answer(const QByteArray &name);
+    void _reply(const QByteArray &answer);
+    // Where the motor is at this moment; called with m_mutex held.
+    int _position_locked() const;
+    bool _moving_locked() const { return m_running && _position_locked() != m_target; }
+
+    QString m_path;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_stop = -1;
+    std::thread m_thread;
+    mutable QMutex m_mutex;
+    QStringList m_commands;
+    const int m_steps_per_second;
+    QElapsedTimer m_clock;
+    // A run goes from m_origin, started at m_started_ms, toward m_target.
+    int m_origin;
+    qint64 m_started_ms = 0;
+    int m_target;
+    int m_next_target;
+    bool m_running = false;
+    int m_halts_while_moving = 0;
+    QByteArray m_speed = "02";
+    bool m_half_step = false;
+};
