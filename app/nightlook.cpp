@@ -73,6 +73,8 @@ QPushButton *NightLook::make_switch(QWidget *parent)
     auto *button = new QPushButton(tr("Éjszakai mód"), parent);
     button->setObjectName(QStringLiteral("btn_night"));
     button->setCheckable(true);
+    // Beside the tabs it is as tall as they are; the look's colours still come from the sheets.
+    button->setStyleSheet(QStringLiteral("padding: 6px 10px;"));
     button->setChecked(g_night);
     button->setToolTip(tr("Piros betűk fekete alapon, hogy a szemed sötéthez szokott maradjon. "
                           "A választás a következő indításkor is megmarad."));

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringListModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,33 @@ QWidget *tooltip_window()
     return nullptr;
 }
 
+// Labels and buttons smaller than the text they hold needs (a wrapped label: than its height for
+// its width), and a tab bar narrower than its tabs: the night bars and weights take room.
+QStringList clipped_texts(QWidget *window)
+{
+    QStringList clipped;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        auto *button = qobject_cast<QPushButton *>(widget);
+        auto *bar = qobject_cast<QTabBar *>(widget);
+        if ((!label && !button && !bar) || !widget->isVisible())
+            continue;
+        const bool wrapped = label && label->wordWrap();
+        const QSize hint = widget->sizeHint();
+        const int needed_height = wrapped ? label->heightForWidth(label->width()) : hint.height();
+        if ((!wrapped && widget->width() < hint.width()) || widget->height() < needed_height)
+            clipped << QStringLiteral("%1 (%2x%3 for %4x%5)")
+                           .arg(label    ? label->text()
+                                : button ? button->text()
+                                         : "tabs")
+                           .arg(widget->width())
+                           .arg(widget->height())
+                           .arg(hint.width())
+                           .arg(needed_height);
+    }
+    return clipped;
+}
+
 void write_preferences(bool night)
 {
     Preferences preferences;
@@ -203,6 +231,32 @@ private slots:
                  qPrintable(QStringLiteral("brightest red %1").arg(brightest_red(image))));
     }
 
+    // The night look takes the room of the day look, but its bars and weights must not cut a text.
+    void testNoTextIsClipped_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("surface");
+        for (const bool english : {false, true}) {
+            for (const char *surface : {"control tab", "control tab with failures",
+                                        "control tab with warnings", "about tab"})
+                QTest::addRow("%s, %s", english ? "English" : "Hungarian", surface)
+                    << english << QString::fromLatin1(surface);
+        }
+    }
+
+    void testNoTextIsClipped()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, surface);
+        if (english)
+            use_english();
+        NightLook::apply(true);
+        open_shown_window();
+        grab_surface(surface);
+        const QStringList clipped = clipped_texts(m_window.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
+    }
+
     // Each line's look at night against the looks of every line that means something else: on or
     // working, off or failed, and worth a look stay apart by their mark and brightness, and lines
     // that mean the same look alike.
@@ -258,8 +312,10 @@ private slots:
         QVERIFY(NightLook::active());
         QVERIFY(Preferences::load().night_mode());
         QCOMPARE(m_window->styleSheet(), QString());
+        // Every own sheet that names a colour took the night's.
         for (auto it = day_sheets.begin(); it != day_sheets.end(); ++it)
-            QVERIFY2(it.key()->styleSheet() != it.value(), qPrintable(it.value()));
+            if (it.value().contains(QLatin1String("color")))
+                QVERIFY2(it.key()->styleSheet() != it.value(), qPrintable(it.value()));
         const QImage night = m_window->grab().toImage();
         QVERIFY2(night_rule_broken(night).isEmpty(), qPrintable(night_rule_broken(night)));
 
