@@ -135,7 +135,8 @@ QString LabelStyle::_direction(bool warning, bool night)
     // Bold in both looks: the line is the one read most.
     if (night)
         return QStringLiteral("font-size: 16px; font-weight: bold; ") +
-               night_line(warning ? Meaning::Failure : Meaning::Neutral);
+               night_colour(warning ? NightPalette::BRIGHT : NightPalette::TEXT) +
+               night_bar(warning ? Meaning::Failure : Meaning::Neutral);
     return QStringLiteral("font-size: 16px; font-weight: bold; color: %1;")
         .arg(_colour(warning ? Tone::Alarm : Tone::Notice));
 }

@@ -3,6 +3,7 @@
 // --night, what is remembered, and a start-up notice in the remembered look.
 #include "app/entry/commandline.h"
 #include "app/entry/uitranslation.h"
+#include "app/labelstyle.h"
 #include "app/nightlook.h"
 #include "app/startupnotice.h"
 #include "app/windowstylesheet.h"
@@ -291,6 +292,43 @@ private slots:
         }
     }
 
+    // Every sheet LabelStyle gives reads over to the other look and back to itself, so a label
+    // styled in one look is restyled when the look changes; by night no two kinds share a sheet.
+    void testEveryLabelSheetCrossesToTheOtherLook_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : label_sheets().keys())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void testEveryLabelSheetCrossesToTheOtherLook()
+    {
+        QFETCH(QString, kind);
+        const auto sheet_of = label_sheets().value(kind);
+        const QString day = sheet_of();
+        NightLook::apply(true);
+        const QString night = sheet_of();
+        QVERIFY(night != day);
+        // Its colours are pure reds within the ceiling.
+        auto colours =
+            QRegularExpression(QStringLiteral("#([0-9a-f]{2})([0-9a-f]{4})")).globalMatch(night);
+        QVERIFY(colours.hasNext());
+        while (colours.hasNext()) {
+            const QRegularExpressionMatch colour = colours.next();
+            QCOMPARE(colour.captured(2), QStringLiteral("0000"));
+            QVERIFY(colour.captured(1).toInt(nullptr, 16) <= CEILING);
+        }
+        QCOMPARE(LabelStyle::in_current_look(day), night);
+        QCOMPARE(LabelStyle::in_current_look(night), night);
+        for (const QString &other : label_sheets().keys())
+            if (other != kind)
+                QVERIFY2(label_sheets().value(other)() != night, qPrintable(other));
+        NightLook::apply(false);
+        QCOMPARE(LabelStyle::in_current_look(night), day);
+        QCOMPARE(LabelStyle::in_current_look(QStringLiteral("color: #123456;")),
+                 QStringLiteral("color: #123456;"));
+    }
+
     // The switch turns everything at once and back: the day look after the night is the day
     // look before it, pixel for pixel; the choice is saved for the next start.
     void testSwitchTurnsTheWholeWindowAndIsRemembered()
@@ -461,6 +499,26 @@ private:
             return QObject::eventFilter(watched, event);
         }
     };
+
+    static QMap<QString, std::function<QString()>> label_sheets()
+    {
+        using Tone = LabelStyle::Tone;
+        return {
+            {"direction", [] { return LabelStyle::direction(false); }},
+            {"direction warning", [] { return LabelStyle::direction(true); }},
+            {"tracking on", [] { return LabelStyle::tracking(true); }},
+            {"tracking off", [] { return LabelStyle::tracking(false); }},
+            {"status good", [] { return LabelStyle::status(Tone::Good); }},
+            {"status alarm", [] { return LabelStyle::status(Tone::Alarm); }},
+            {"status notice", [] { return LabelStyle::status(Tone::Notice); }},
+            {"status info", [] { return LabelStyle::status(Tone::Info); }},
+            {"status quiet", [] { return LabelStyle::status(Tone::Quiet); }},
+            {"mount alarm", [] { return LabelStyle::status_alarm(); }},
+            {"hint", [] { return LabelStyle::hint(); }},
+            {"slew rate", [] { return LabelStyle::slew_rate(); }},
+            {"title", [] { return LabelStyle::title(); }},
+        };
+    }
 
     // Each line in a state, with what it means.
     static QMap<QString, State> states()
