@@ -1,5 +1,73 @@
 #include "app/labelstyle.h"
 
+#include "app/nightlook.h"
+#include "app/nightpalette.h"
+
+namespace {
+
+// At night, what a status line means.
+enum class Meaning { Neutral, Ok, Warning, Failure };
+
+QString night_colour(int level)
+{
+    return QStringLiteral("color: %1;").arg(NightPalette::css(level));
+}
+
+// Every night status sheet holds the bar, lit or not, so a line keeps its place when its
+// meaning changes. Qt draws a side's border only once border-style names its kind.
+QString night_bar(Meaning meaning)
+{
+    const QString bar =
+        QStringLiteral(" border-style: %1; border-left: 6px %1 %2; padding-left: 5px;");
+    switch (meaning) {
+    case Meaning::Failure:
+        return bar.arg(QStringLiteral("solid"), NightPalette::css(NightPalette::BRIGHT));
+    case Meaning::Warning:
+        return bar.arg(QStringLiteral("double"), NightPalette::css(NightPalette::WARNING));
+    case Meaning::Neutral:
+    case Meaning::Ok:
+        break;
+    }
+    return bar.arg(QStringLiteral("solid"), QStringLiteral("transparent"));
+}
+
+// A failure is the brightest and bold, a warning italic, what works the dimmest of the three;
+// neutral_level is the colour of a line that means none of them.
+QString night_line(Meaning meaning, int neutral_level = NightPalette::TEXT)
+{
+    switch (meaning) {
+    case Meaning::Failure:
+        return night_colour(NightPalette::BRIGHT) + QStringLiteral(" font-weight: bold;") +
+               night_bar(meaning);
+    case Meaning::Warning:
+        return night_colour(NightPalette::WARNING) + QStringLiteral(" font-style: italic;") +
+               night_bar(meaning);
+    case Meaning::Ok:
+        return night_colour(NightPalette::OK) + night_bar(meaning);
+    case Meaning::Neutral:
+        break;
+    }
+    return night_colour(neutral_level) + night_bar(meaning);
+}
+
+Meaning meaning_of(LabelStyle::Tone tone)
+{
+    switch (tone) {
+    case LabelStyle::Tone::Good:
+        return Meaning::Ok;
+    case LabelStyle::Tone::Alarm:
+        return Meaning::Failure;
+    case LabelStyle::Tone::Notice:
+        return Meaning::Warning;
+    case LabelStyle::Tone::Info:
+    case LabelStyle::Tone::Quiet:
+        break;
+    }
+    return Meaning::Neutral;
+}
+
+} // namespace
+
 QString LabelStyle::_colour(Tone tone)
 {
     switch (tone) {
@@ -19,39 +87,124 @@ QString LabelStyle::_colour(Tone tone)
 
 QString LabelStyle::direction(bool warning)
 {
-    return QStringLiteral("font-size: 16px; font-weight: bold; color: %1;")
-        .arg(_colour(warning ? Tone::Alarm : Tone::Notice));
+    return _direction(warning, NightLook::active());
 }
 
 QString LabelStyle::tracking(bool on)
 {
-    return QStringLiteral("font-size: 13px; font-weight: bold; color: %1;")
-        .arg(_colour(on ? Tone::Good : Tone::Alarm));
+    return _tracking(on, NightLook::active());
 }
 
 QString LabelStyle::status(Tone tone)
 {
-    return QStringLiteral("color: %1; font-size: 11px;").arg(_colour(tone));
+    return _status(tone, NightLook::active());
 }
 
 QString LabelStyle::status_alarm()
 {
-    return QStringLiteral("color: %1; font-size: 11px; font-weight: bold;")
-        .arg(_colour(Tone::Alarm));
+    return _status_alarm(NightLook::active());
 }
 
 QString LabelStyle::hint()
 {
-    return QStringLiteral("color: %1; font-size: 10px;").arg(_colour(Tone::Quiet));
+    return _hint(NightLook::active());
 }
 
 QString LabelStyle::slew_rate()
 {
-    return QStringLiteral("font-weight: bold; color: %1;").arg(_colour(Tone::Info));
+    return _slew_rate(NightLook::active());
 }
 
 QString LabelStyle::title()
 {
+    return _title(NightLook::active());
+}
+
+QString LabelStyle::in_current_look(const QString &sheet)
+{
+    const bool night = NightLook::active();
+    for (const Sheet &made : _sheets()) {
+        if (sheet == made(!night))
+            return made(night);
+    }
+    return sheet;
+}
+
+QString LabelStyle::_direction(bool warning, bool night)
+{
+    // Bold in both looks: the line is the one read most.
+    if (night)
+        return QStringLiteral("font-size: 16px; font-weight: bold; ") +
+               night_colour(warning ? NightPalette::BRIGHT : NightPalette::TEXT) +
+               night_bar(warning ? Meaning::Failure : Meaning::Neutral);
+    return QStringLiteral("font-size: 16px; font-weight: bold; color: %1;")
+        .arg(_colour(warning ? Tone::Alarm : Tone::Notice));
+}
+
+QString LabelStyle::_tracking(bool on, bool night)
+{
+    if (night)
+        return QStringLiteral("font-size: 13px; ") +
+               night_line(on ? Meaning::Ok : Meaning::Failure);
+    return QStringLiteral("font-size: 13px; font-weight: bold; color: %1;")
+        .arg(_colour(on ? Tone::Good : Tone::Alarm));
+}
+
+QString LabelStyle::_status(Tone tone, bool night)
+{
+    if (night)
+        return QStringLiteral("font-size: 11px; ") +
+               night_line(meaning_of(tone),
+                          tone == Tone::Quiet ? NightPalette::DIM : NightPalette::INFO);
+    return QStringLiteral("color: %1; font-size: 11px;").arg(_colour(tone));
+}
+
+// At night the look of status(Alarm), worded apart so that each reads back to its own day sheet.
+QString LabelStyle::_status_alarm(bool night)
+{
+    if (night)
+        return QStringLiteral("font-size: 11px; font-weight: bold; ") +
+               night_colour(NightPalette::BRIGHT) + night_bar(Meaning::Failure);
+    return QStringLiteral("color: %1; font-size: 11px; font-weight: bold;")
+        .arg(_colour(Tone::Alarm));
+}
+
+QString LabelStyle::_hint(bool night)
+{
+    if (night)
+        return QStringLiteral("color: %1; font-size: 10px;")
+            .arg(NightPalette::css(NightPalette::DIM));
+    return QStringLiteral("color: %1; font-size: 10px;").arg(_colour(Tone::Quiet));
+}
+
+QString LabelStyle::_slew_rate(bool night)
+{
+    return QStringLiteral("font-weight: bold; color: %1;")
+        .arg(night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
+}
+
+QString LabelStyle::_title(bool night)
+{
     return QStringLiteral("font-size: 22px; font-weight: bold; color: %1;")
-        .arg(_colour(Tone::Info));
+        .arg(night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
+}
+
+const std::vector<LabelStyle::Sheet> &LabelStyle::_sheets()
+{
+    static const std::vector<Sheet> sheets = {
+        [](bool night) { return _direction(false, night); },
+        [](bool night) { return _direction(true, night); },
+        [](bool night) { return _tracking(true, night); },
+        [](bool night) { return _tracking(false, night); },
+        [](bool night) { return _status(Tone::Good, night); },
+        [](bool night) { return _status(Tone::Alarm, night); },
+        [](bool night) { return _status(Tone::Notice, night); },
+        [](bool night) { return _status(Tone::Info, night); },
+        [](bool night) { return _status(Tone::Quiet, night); },
+        [](bool night) { return _status_alarm(night); },
+        [](bool night) { return _hint(night); },
+        [](bool night) { return _slew_rate(night); },
+        [](bool night) { return _title(night); },
+    };
+    return sheets;
 }

@@ -4,9 +4,10 @@
 
 namespace {
 
-constexpr LabelStyle::Tone GREEN = LabelStyle::Tone::Good;
-constexpr LabelStyle::Tone RED = LabelStyle::Tone::Alarm;
-constexpr LabelStyle::Tone YELLOW = LabelStyle::Tone::Notice;
+// Named for what they mean: by night none of them is green, red or yellow.
+constexpr LabelStyle::Tone WORKING = LabelStyle::Tone::Good;
+constexpr LabelStyle::Tone FAILED = LabelStyle::Tone::Alarm;
+constexpr LabelStyle::Tone WORTH_A_LOOK = LabelStyle::Tone::Notice;
 
 } // namespace
 
@@ -27,28 +28,28 @@ void LinkStatus::show_discovery(const RateDiscovery &discovery, const QString &s
     m_device = device;
     switch (discovery.source) {
     case RateDiscovery::Source::Server:
-        return _show(tr("Kapcsolat: OK – Slew Rate-ek a mechanikától"), GREEN);
+        return _show(tr("Kapcsolat: OK – Slew Rate-ek a mechanikától"), WORKING);
     case RateDiscovery::Source::Unreachable:
         return _show(
             tr("Szerver nem elérhető (%1): %2 – alap Slew Rate-ek").arg(server, discovery.error),
-            RED);
+            FAILED);
     case RateDiscovery::Source::NoAnswer:
         // The server is there but knows no such device: most often a typo in its name.
         return _show(
             tr("Nincs válasz a(z) '%1' eszköztől (elírás?) – alap Slew Rate-ek").arg(device),
-            YELLOW);
+            WORTH_A_LOOK);
     case RateDiscovery::Source::DriverOff:
-        return _show(tr("A(z) '%1' eszköz meghajtója nincs csatlakoztatva!").arg(device), RED);
+        return _show(tr("A(z) '%1' eszköz meghajtója nincs csatlakoztatva!").arg(device), FAILED);
     }
 }
 
 void LinkStatus::show_command(bool ok, const QString &error, const QString &server)
 {
     if (!ok)
-        return _show(tr("Parancs nem ment el (%1): %2").arg(server, error), RED);
+        return _show(tr("Parancs nem ment el (%1): %2").arg(server, error), FAILED);
     // The start's news holds again, except that the server is reachable now.
     if (m_discovery.source == RateDiscovery::Source::Unreachable)
-        return _show(tr("Szerver elérhető (%1) – alap Slew Rate-ek").arg(server), YELLOW);
+        return _show(tr("Szerver elérhető (%1) – alap Slew Rate-ek").arg(server), WORTH_A_LOOK);
     show_discovery(m_discovery, server, m_device);
 }
 

@@ -7,8 +7,8 @@
 #include "app/linkstatus.h"
 #include "app/maintabwidget.h"
 #include "app/mountstatustext.h"
+#include "app/nightlook.h"
 #include "app/startupnotice.h"
-#include "app/windowstylesheet.h"
 #include "common/isroot.h"
 #include "common/retireworker.h"
 #include "control/controller.h"
@@ -71,10 +71,19 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
 {
     setWindowTitle(QStringLiteral("Mirvalo"));
     setFixedSize(480, 640);
-    setStyleSheet(window_style_sheet());
+    setStyleSheet(NightLook::window_sheet());
 
     auto *tabs = new MainTabWidget(this);
     setCentralWidget(tabs);
+    // Beside the tabs, so that it is there on both.
+    btn_night = NightLook::make_switch();
+    tabs->setCornerWidget(btn_night, Qt::TopRightCorner);
+    connect(btn_night, &QPushButton::toggled, this, [this](bool night) {
+        NightLook::apply(night);
+        setStyleSheet(NightLook::window_sheet());
+        Preferences::shared().set_night_mode(night);
+        _save_preferences();
+    });
     auto *control = new ControlTab(device_name);
     tabs->addTab(control, tr("Vezérlés"));
     tabs->addTab(new AboutTab, tr("Rólunk"));

@@ -49,6 +49,8 @@ public:
     QLabel *lbl_mount = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;
+    // Night look on or off, at any time; the choice is remembered for the next start.
+    QPushButton *btn_night = nullptr;
 
     void init_ui(const QString &device_name);
     // Control runs while the capture worker's thread runs, also after a stop that timed out.

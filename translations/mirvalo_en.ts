@@ -190,6 +190,17 @@
     </message>
 </context>
 <context>
+    <name>NightLook</name>
+    <message>
+        <source>Éjszakai mód</source>
+        <translation>Night mode</translation>
+    </message>
+    <message>
+        <source>Piros betűk fekete alapon, hogy a szemed sötéthez szokott maradjon. A választás a következő indításkor is megmarad.</source>
+        <translation>Red letters on black, so that your dark-adapted eyes stay that way. The choice is kept for the next start too.</translation>
+    </message>
+</context>
+<context>
     <name>MountMonitor</name>
     <message>
         <source>A mechanika a STOP után is mozog!</source>

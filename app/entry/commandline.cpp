@@ -1,6 +1,8 @@
 #include "app/entry/commandline.h"
 
+#include "app/nightlook.h"
 #include "settings/config.h"
+#include "settings/preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +24,12 @@ CommandLine::CommandLine()
                      QStringLiteral("mappa")),
       m_user_settings(QStringLiteral("user-settings"),
                       QStringLiteral("A config.ini a felhasználó saját beállítási mappájában "
-                                     "(~/.config/mirvalo); a menüből így indul."))
+                                     "(~/.config/mirvalo); a menüből így indul.")),
+      m_night(QStringLiteral("night"),
+              QStringLiteral("Éjszakai mód már induláskor: piros betűk fekete alapon, a sötéthez "
+                             "szokott szemnek. Csak erre a futásra szól; az ablak \"Éjszakai "
+                             "mód\" gombjával választott módot a program a következő indításra is "
+                             "megjegyzi."))
 {
     QCoreApplication::setApplicationName(PROGRAM);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
@@ -32,6 +39,7 @@ CommandLine::CommandLine()
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(m_settings_dir);
     m_parser.addOption(m_user_settings);
+    m_parser.addOption(m_night);
 }
 
 bool CommandLine::parse(const QStringList &arguments)
@@ -83,6 +91,11 @@ QString CommandLine::settings_folder() const
     return QString();
 }
 
+bool CommandLine::night_requested() const
+{
+    return m_parser.isSet(m_night);
+}
+
 std::optional<int> CommandLine::answer_early(int argc, char *argv[])
 {
     QStringList arguments;
@@ -111,6 +124,8 @@ std::optional<int> CommandLine::apply(const QStringList &arguments)
         return 2;
     }
     set_config_folder(command_line.settings_folder());
+    // Before any window: a start-up notice is shown in the look chosen.
+    NightLook::apply(command_line.night_requested() || Preferences::shared().night_mode());
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));
     return std::nullopt;

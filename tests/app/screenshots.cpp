@@ -1,12 +1,13 @@
 // Writes a PNG of each tab of the main window: screenshot-control.png and screenshot-about.png in
-// the folder given as the first argument; with "en" as the second, the English window as
-// screenshot-control-en.png and screenshot-about-en.png. scripts/screenshots.sh runs it on an Xvfb
-// display.
+// the folder given as the first argument; with "en" after it, the English window as
+// screenshot-control-en.png and screenshot-about-en.png; with "night", the night look as
+// screenshot-control-night.png (and -night-en). scripts/screenshots.sh runs it on an Xvfb display.
+#include "app/entry/uitranslation.h"
+#include "app/nightlook.h"
+#include "app/ulvasproxygui.h"
+#include "control/mountmonitor.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
-#include "control/mountmonitor.h"
-#include "app/entry/uitranslation.h"
-#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QApplication>
@@ -60,15 +61,18 @@ void show_sample_mount(UlvasProxyGUI &window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool english = arguments.size() == 3 && arguments[2] == QLatin1String("en");
-    if (arguments.size() != 2 && !english) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [en]\n", argv[0]);
+    QStringList arguments = QCoreApplication::arguments();
+    const bool english = arguments.removeAll(QStringLiteral("en")) > 0;
+    const bool night = arguments.removeAll(QStringLiteral("night")) > 0;
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [en] [night]\n", argv[0]);
         return 2;
     }
     if (english && !UiTranslation::install(app, {QStringLiteral("en")}))
         return 1;
-    const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral(".png");
+    NightLook::apply(night);
+    const QString suffix = QLatin1String(night ? "-night" : "") +
+                           QLatin1String(english ? "-en" : "") + QStringLiteral(".png");
     const QDir output(QDir(arguments[1]).absolutePath());
     EVDEV_AVAILABLE = EvdevLibrary::load();
 

@@ -3,16 +3,16 @@
 // closing, and the hand-over between detection and control.
 #include <QApplication>
 
+#include "app/ulvasproxygui.h"
 #include "blackholeserver.h"
 #include "closedport.h"
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "modalanswerer.h"
 #include "control/mousecapturethread.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
 #include "input/mousedetectthread.h"
 #include "input/mouselocator.h"
+#include "modalanswerer.h"
 #include "uinputtestmain.h"
-#include "app/ulvasproxygui.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
@@ -302,6 +302,24 @@ private slots:
         QVERIFY(m_window->close());
         QVERIFY(worker && worker->isFinished());
         QVERIFY(!m_mouse.grabbed());
+        QVERIFY(m_answerer->boxes.isEmpty());
+    }
+
+    // Esc while the night switch holds the keyboard: the switch leaves it to the window, which
+    // stops control; the look stays as it was.
+    void testEscOnTheNightSwitchStopsControl()
+    {
+        m_window->mouse_path = m_mouse.devnode();
+        const ClosedPort closed;
+        m_window->txt_port->setText(QString::number(closed.port()));
+        m_window->toggle_proxy();
+        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+        m_window->btn_night->setFocus();
+        QVERIFY(m_window->btn_night->hasFocus());
+        QTest::keyClick(m_window->btn_night, Qt::Key_Escape);
+        QVERIFY(!m_window->control_running());
+        QVERIFY(QTest::qWaitFor([&] { return !m_mouse.grabbed(); }, 10000));
+        QVERIFY(!m_window->btn_night->isChecked());
         QVERIFY(m_answerer->boxes.isEmpty());
     }
 
