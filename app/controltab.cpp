@@ -2,6 +2,7 @@
 
 #include "app/labelstyle.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,13 @@ QWidget *ControlTab::_server_group(const QString &device_name)
     layout->addWidget(new QLabel(tr("INDI Mechanika Neve: (pl: Skywatcher Alt-Az)")));
     txt_device_name = named(new QLineEdit(device_name), "txt_device_name");
     layout->addWidget(txt_device_name);
+    // Per device: a meridian flip or a star diagonal turns an axis of the image around.
+    auto *reversal_row = new QHBoxLayout;
+    chk_reverse_ns = named(new QCheckBox(tr("É-D irány fordítva")), "chk_reverse_ns");
+    reversal_row->addWidget(chk_reverse_ns);
+    chk_reverse_we = named(new QCheckBox(tr("K-NY irány fordítva")), "chk_reverse_we");
+    reversal_row->addWidget(chk_reverse_we);
+    layout->addLayout(reversal_row);
     return group;
 }
 

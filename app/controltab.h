@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,8 @@ public:
     QLineEdit *txt_host = nullptr;
     QLineEdit *txt_port = nullptr;
     QLineEdit *txt_device_name = nullptr;
+    QCheckBox *chk_reverse_ns = nullptr;
+    QCheckBox *chk_reverse_we = nullptr;
     QLabel *lbl_mouse_hwid = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;

@@ -130,7 +130,19 @@ QString MountStatusText::state_line(const MountReport &report)
         is_declination(*report.dec_degrees))
         line += QStringLiteral("  RA %1  Dec %2")
                     .arg(right_ascension(*report.ra_hours), declination(*report.dec_degrees));
+    const QString hint = pier_side_hint(report);
+    if (!hint.isEmpty())
+        line += QLatin1Char('\n') + hint;
     return line;
+}
+
+QString MountStatusText::pier_side_hint(const MountReport &report)
+{
+    if (!report.pier_side)
+        return QString();
+    return *report.pier_side == MountReport::PierSide::East
+               ? tr("Pillér oldal: KELET (a meghajtó szerint)")
+               : tr("Pillér oldal: NYUGAT (a meghajtó szerint)");
 }
 
 // The motion properties whose state is unknown, named as the line names the axes.

@@ -19,7 +19,10 @@ public:
     static bool alarming(const MountReport &report, const QString &alarm);
     // Empty when the mount's state line says everything.
     static QString link_line(const MountReport &report, const QString &device);
+    // The mount's state; below it, the pier side the driver reports, when it reports one.
     static QString state_line(const MountReport &report);
+    // The pier side as a hint (drivers get it wrong at times): empty when none is reported.
+    static QString pier_side_hint(const MountReport &report);
     // hh:mm:ss (of the day: 24 h is 00:00:00) and ±dd°mm′ss″, rounded to the second; "—" for
     // what is no right ascension (not finite) or declination (not finite, or beyond ±90°).
     static QString right_ascension(double hours);

@@ -8,6 +8,7 @@
 #include "app/maintabwidget.h"
 #include "app/mountstatustext.h"
 #include "app/nightlook.h"
+#include "app/reversalboxes.h"
 #include "app/startupnotice.h"
 #include "common/isroot.h"
 #include "common/retireworker.h"
@@ -107,6 +108,11 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     connect(btn_detect_mouse, &QPushButton::clicked, this, &UlvasProxyGUI::start_mouse_detection);
     connect(btn_toggle, &QPushButton::clicked, this, &UlvasProxyGUI::toggle_proxy);
     new DevicePicker(txt_host, txt_port, txt_device_name, this);
+    auto *reversal =
+        new ReversalBoxes(txt_device_name, control->chk_reverse_ns, control->chk_reverse_we, this);
+    connect(reversal, &ReversalBoxes::changed, m_control, &Controller::set_reversal);
+    connect(reversal, &ReversalBoxes::chosen, this, &UlvasProxyGUI::_save_preferences);
+    m_control->set_reversal(reversal->reversal());
     _update_mouse_label();
 }
 
@@ -166,12 +172,13 @@ void UlvasProxyGUI::update_direction(const QString &text)
     lbl_direction->setText(tr("Irány: ") + text);
 }
 
-void UlvasProxyGUI::show_state(CaptureState state)
+void UlvasProxyGUI::show_state(CaptureState state, bool reversed)
 {
     // A stop that has not reached the server, or a mouse that is gone, is a warning, not a state.
     lbl_direction->setStyleSheet(LabelStyle::direction(is_warning(state)));
-    const QString text =
-        state == CaptureState::Ended ? tr("LEÁLLÍTVA") : MouseCaptureThread::state_text(state);
+    const QString text = state == CaptureState::Ended
+                             ? tr("LEÁLLÍTVA")
+                             : MouseCaptureThread::state_text(state, reversed);
     lbl_direction->setText(tr("Irány: ") + text);
 }
 

@@ -61,7 +61,8 @@ public:
 public slots:
     void _update_mouse_label();
     void update_direction(const QString &text);
-    void show_state(CaptureState state);
+    // reversed: a direction that the axis reversal turned around.
+    void show_state(CaptureState state, bool reversed = false);
     void update_slew_rate(const QString &label);
     void update_tracking(bool state);
     void update_link(bool ok, const QString &detail);

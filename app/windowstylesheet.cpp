@@ -23,6 +23,10 @@ std::vector<Rule> rules()
           "margin-top: 10px", "padding-top: 10px"}},
         {"QGroupBox::title", {"subcontrol-origin: margin", "left: 10px", "padding: 0 5px"}},
         {"QLabel", {"color: #cdd6f4", "font-size: 13px"}},
+        // The reversal boxes read like the labels; greyed while there is no device to keep them
+        // for.
+        {"QCheckBox", {"color: #cdd6f4", "font-size: 13px"}},
+        {"QCheckBox:disabled", {"color: #6c7086"}},
         {"QLineEdit",
          {"background-color: #fff", "color: #111", "border: 1px solid #45475a",
           "border-radius: 4px", "padding: 5px"}},

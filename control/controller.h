@@ -4,6 +4,7 @@
 #include "input/deviceidentity.h"
 #include "mount/discovery/ratediscovery.h"
 #include "mount/ulvasmountproxy.h"
+#include "settings/axisreversal.h"
 
 #include <QObject>
 #include <optional>
@@ -44,6 +45,10 @@ public:
     // seconds. Returns what the discovery found; Source::Server when the watch held the rates.
     RateDiscovery start(qint64 port, const QString &mouse_path,
                         const std::optional<DeviceIdentity> &identity);
+    // The axes the mouse drives reversed, from the next press on (also while control runs); a
+    // held button keeps its direction until released.
+    void set_reversal(AxisReversal reversal);
+    AxisReversal reversal() const { return m_reversal; }
     // Asks the worker to end, waits its usual time, and returns the state to show.
     CaptureState stop();
     // The state to show once control is over: Ended, unless a stop has not reached the server.
@@ -56,8 +61,8 @@ public:
     QString server_text() const;
 
 signals:
-    // The worker's direction or rest.
-    void state_changed(CaptureState state);
+    // The worker's direction or rest; reversed: a direction the axis reversal turned around.
+    void state_changed(CaptureState state, bool reversed);
     // The rate our command set or the mount reports.
     void slew_rate_changed(const QString &label);
     // The tracking state after our toggle.
@@ -90,4 +95,5 @@ private:
     // What the worker last told: whether a stop then ends a motion of ours.
     CaptureState m_last_state = CaptureState::Ended;
     bool m_end_noted = false; // the worker's last stop is in the monitor's hands
+    AxisReversal m_reversal;
 };

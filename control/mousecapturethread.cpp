@@ -5,6 +5,7 @@
 #include "input/nodearrivals.h"
 
 #include "common/crashsignalstack.h"
+#include "control/axisreverser.h"
 #include "mount/ulvasmountproxy.h"
 
 #include <algorithm>
@@ -98,8 +99,10 @@ QString MouseCaptureThread::mouse_gone_text()
     return tr("AZ EGÉR ELTŰNT, VÁROK RÁ…");
 }
 
-QString MouseCaptureThread::state_text(CaptureState state)
+QString MouseCaptureThread::state_text(CaptureState state, bool reversed)
 {
+    if (reversed && is_motion(state))
+        return AxisReverser::turned_text(state);
     switch (state) {
     case CaptureState::North:
         return tr("ÉSZAK / FEL");
@@ -344,10 +347,10 @@ CaptureState MouseCaptureThread::_rest_state() const
     return m_waiting ? CaptureState::MouseGone : CaptureState::Stopped;
 }
 
-void MouseCaptureThread::_show_state(CaptureState state)
+void MouseCaptureThread::_show_state(CaptureState state, bool reversed)
 {
-    emit state_changed(state);
-    emit direction_changed(state_text(state));
+    emit state_changed(state, reversed);
+    emit direction_changed(state_text(state, reversed));
 }
 
 void MouseCaptureThread::_report_failure(int error)
@@ -360,7 +363,9 @@ void MouseCaptureThread::_report_failure(int error)
 
 void MouseCaptureThread::_handle_event(const InputEvent &event)
 {
-    _carry_out(gestures.map(event, clock()));
+    const GestureIntent asked = gestures.map(event, clock());
+    const AxisReversal axes = reversal.load();
+    _carry_out(AxisReverser::apply(asked, axes), AxisReverser::turns(asked, axes));
     _report_link(proxy.last_send_error);
 }
 
@@ -372,19 +377,19 @@ void MouseCaptureThread::_report_link(const QString &error)
     emit link_status_changed(error.isEmpty(), error);
 }
 
-void MouseCaptureThread::_carry_out(GestureIntent intent)
+void MouseCaptureThread::_carry_out(GestureIntent intent, bool reversed)
 {
     switch (intent) {
     case GestureIntent::None:
         return;
     case GestureIntent::MoveNorth:
-        return _move(&UlvasMountProxy::move_north, CaptureState::North);
+        return _move(&UlvasMountProxy::move_north, CaptureState::North, reversed);
     case GestureIntent::MoveSouth:
-        return _move(&UlvasMountProxy::move_south, CaptureState::South);
+        return _move(&UlvasMountProxy::move_south, CaptureState::South, reversed);
     case GestureIntent::MoveEast:
-        return _move(&UlvasMountProxy::move_east, CaptureState::East);
+        return _move(&UlvasMountProxy::move_east, CaptureState::East, reversed);
     case GestureIntent::MoveWest:
-        return _move(&UlvasMountProxy::move_west, CaptureState::West);
+        return _move(&UlvasMountProxy::move_west, CaptureState::West, reversed);
     case GestureIntent::Stop:
         return _stop();
     case GestureIntent::ToggleTracking:
@@ -412,10 +417,10 @@ void MouseCaptureThread::_toggle_tracking()
     emit tracking_changed(proxy.toggle_tracking());
 }
 
-void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), CaptureState state)
+void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), CaptureState state, bool reversed)
 {
     (proxy.*move)();
-    _show_state(state);
+    _show_state(state, reversed);
 }
 
 void MouseCaptureThread::_stop()

@@ -4,6 +4,7 @@
 #include "control/gesturemap.h"
 #include "input/deviceidentity.h"
 #include "input/inputevent.h"
+#include "settings/axisreversal.h"
 
 #include <QString>
 #include <QThread>
@@ -35,6 +36,8 @@ public:
     const std::optional<DeviceIdentity> target_identity;
     std::atomic<bool> running{true};
     GestureMap gestures;
+    // Set from any thread; read at each press, so a change waits for the next one.
+    std::atomic<AxisReversal> reversal{AxisReversal{}};
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -49,8 +52,9 @@ public:
     static QString mouse_gone_text();
     // Our stop was delivered.
     static QString stopped_text();
-    // The text shown for a state while control runs (not Ended, which the window words).
-    static QString state_text(CaptureState state);
+    // The text shown for a state while control runs (not Ended, which the window words);
+    // reversed: a direction that the user's axis reversal turned around.
+    static QString state_text(CaptureState state, bool reversed = false);
 
     // Clears running, requests interruption, wakes the body, waits up to 2000 ms; true if the
     // body ended.
@@ -68,8 +72,9 @@ public:
     std::function<double()> clock;
 
 signals:
-    // Each change of direction or rest, as a value, and right after it as the text to show.
-    void state_changed(CaptureState state);
+    // Each change of direction or rest, as a value (reversed: a direction turned around by the
+    // axis reversal), and right after it as the text to show.
+    void state_changed(CaptureState state, bool reversed);
     void direction_changed(const QString &text);
     void slew_rate_changed(const QString &label);
     void tracking_changed(bool state);
@@ -93,7 +98,7 @@ private:
     int _take_back(EvdevDevice &device, const QString &old_path, NodeArrivals &arrivals);
     void _show_waiting(bool waiting);
     CaptureState _rest_state() const;
-    void _show_state(CaptureState state);
+    void _show_state(CaptureState state, bool reversed = false);
     // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
     // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
     // its own: an idle worker does not wake at all.
@@ -102,10 +107,10 @@ private:
     void _wake();
     void _stop_leftover_motion();
     void _report_failure(int error);
-    void _carry_out(GestureIntent intent);
+    void _carry_out(GestureIntent intent, bool reversed);
     void _step_rate(int step);
     void _toggle_tracking();
-    void _move(void (UlvasMountProxy::*move)(), CaptureState state);
+    void _move(void (UlvasMountProxy::*move)(), CaptureState state, bool reversed);
     void _stop();
     void _escalate_if_asked();
     void _report_link(const QString &error);

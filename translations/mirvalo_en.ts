@@ -13,6 +13,25 @@
     </message>
 </context>
 <context>
+    <name>AxisReverser</name>
+    <message>
+        <source>ÉSZAK / LE (É-D FORDÍTVA)</source>
+        <translation>NORTH / DOWN (N-S REVERSED)</translation>
+    </message>
+    <message>
+        <source>DÉL / FEL (É-D FORDÍTVA)</source>
+        <translation>SOUTH / UP (N-S REVERSED)</translation>
+    </message>
+    <message>
+        <source>KELET / BALRA (K-NY FORDÍTVA)</source>
+        <translation>EAST / LEFT (E-W REVERSED)</translation>
+    </message>
+    <message>
+        <source>NYUGAT / JOBBRA (K-NY FORDÍTVA)</source>
+        <translation>WEST / RIGHT (E-W REVERSED)</translation>
+    </message>
+</context>
+<context>
     <name>ControlTab</name>
     <message>
         <source>Vezérlés Indítása</source>
@@ -73,6 +92,14 @@
 • Wheel click: Tracking ON / OFF
 • Wheel turn: Slew rate
 • STOP: Press the [ESC] key on the keyboard!</translation>
+    </message>
+    <message>
+        <source>É-D irány fordítva</source>
+        <translation>N-S reversed</translation>
+    </message>
+    <message>
+        <source>K-NY irány fordítva</source>
+        <translation>E-W reversed</translation>
     </message>
 </context>
 <context>
@@ -187,6 +214,14 @@
     <message>
         <source>parkolás</source>
         <translation>parking</translation>
+    </message>
+    <message>
+        <source>Pillér oldal: KELET (a meghajtó szerint)</source>
+        <translation>Pier side: EAST (as the driver says)</translation>
+    </message>
+    <message>
+        <source>Pillér oldal: NYUGAT (a meghajtó szerint)</source>
+        <translation>Pier side: WEST (as the driver says)</translation>
     </message>
 </context>
 <context>

@@ -28,5 +28,8 @@ inline const QString SLEW_RATE = QStringLiteral("TELESCOPE_SLEW_RATE");
 inline const QString TRACK_ON = QStringLiteral("TRACK_ON");
 inline const QString ABORT_MOTION = QStringLiteral("TELESCOPE_ABORT_MOTION");
 inline const QString ABORT = QStringLiteral("ABORT");
+inline const QString PIER_SIDE = QStringLiteral("TELESCOPE_PIER_SIDE");
+inline const QString PIER_EAST = QStringLiteral("PIER_EAST");
+inline const QString PIER_WEST = QStringLiteral("PIER_WEST");
 
 } // namespace IndiNames

@@ -47,8 +47,8 @@ auto fields(const MountReport &r)
 {
     return std::tie(r.link, r.link_error, r.retry_seconds, r.server_heard, r.settled,
                     r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
-                    r.parking, r.slewing, r.tracking, r.abort_defined, r.rate_names, r.rate_labels,
-                    r.rate_index, r.refusal, r.refusal_count, r.refusal_property,
+                    r.parking, r.slewing, r.tracking, r.abort_defined, r.pier_side, r.rate_names,
+                    r.rate_labels, r.rate_index, r.refusal, r.refusal_count, r.refusal_property,
                     r.refusal_position, r.set_positions, r.motion_unknown);
 }
 

@@ -16,6 +16,10 @@ struct MountReport
         Lost,       // the connection broke or was refused; trying again
     };
 
+    // Which side of the pier the driver says the mount is on (a German equatorial mount's side
+    // after a meridian flip). Drivers are known to get it wrong: a hint, never acted on.
+    enum class PierSide { East, West };
+
     // One motion axis: the switch that is On (empty: none) and the vector's state.
     struct Axis
     {
@@ -40,9 +44,10 @@ struct MountReport
     bool slewing = false;                 // EQUATORIAL_EOD_COORD Busy: a slew to a target
     std::optional<double> ra_hours;       // EQUATORIAL_EOD_COORD
     std::optional<double> dec_degrees;
-    std::optional<bool> tracking; // TELESCOPE_TRACK_STATE, when defined
-    bool abort_defined = false;   // TELESCOPE_ABORT_MOTION: the driver can abort a motion
-    QStringList rate_names;       // TELESCOPE_SLEW_RATE, capped like the discovery
+    std::optional<bool> tracking;      // TELESCOPE_TRACK_STATE, when defined
+    bool abort_defined = false;        // TELESCOPE_ABORT_MOTION: the driver can abort a motion
+    std::optional<PierSide> pier_side; // TELESCOPE_PIER_SIDE, when one side is On
+    QStringList rate_names;            // TELESCOPE_SLEW_RATE, capped like the discovery
     QStringList rate_labels;
     int rate_index = -1; // the rate that is On, -1 when none
     // The device's last warning, error or refusal, and a count that tells a new one from a repeat.

@@ -78,12 +78,26 @@ void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector
     axis = next;
 }
 
+// Only the elements sent change: an update may carry just the side that turned On.
+void apply_pier_side(std::optional<MountReport::PierSide> &side, const IndiVector &vector)
+{
+    using Side = MountReport::PierSide;
+    const std::pair<QString, Side> sides[] = {{PIER_EAST, Side::East}, {PIER_WEST, Side::West}};
+    for (const auto &[name, value] : sides) {
+        const auto text = vector.text_of(name);
+        if (text && is_on(*text))
+            side = value;
+        else if (text && side == value)
+            side.reset();
+    }
+}
+
 } // namespace
 
 QSet<QString> MountState::properties()
 {
-    return {CONNECTION,  MOTION_NS,   MOTION_WE, PARK,
-            COORDINATES, TRACK_STATE, SLEW_RATE, ABORT_MOTION};
+    return {CONNECTION,  MOTION_NS, MOTION_WE,    PARK,     COORDINATES,
+            TRACK_STATE, SLEW_RATE, ABORT_MOTION, PIER_SIDE};
 }
 
 bool MountState::apply(const IndiVector &vector)
@@ -133,6 +147,8 @@ void MountState::apply_vector(const IndiVector &vector)
         apply_coordinates(vector);
     else if (vector.name == ABORT_MOTION)
         report.abort_defined = true;
+    else if (vector.name == PIER_SIDE)
+        apply_pier_side(report.pier_side, vector);
 }
 
 void MountState::apply_park(const IndiVector &vector)
@@ -204,6 +220,8 @@ void MountState::delete_property(const QString &name)
         report.rate_index = -1;
     } else if (name == ABORT_MOTION)
         report.abort_defined = false;
+    else if (name == PIER_SIDE)
+        report.pier_side.reset();
 }
 
 void MountState::forget_device()

@@ -172,6 +172,22 @@ private slots:
         QVERIFY(starts_with(m_window->findChild<QLabel *>(label), text, 60000));
     }
 
+    // The simulator reports its pier side: the mount line shows it below the state, as a hint.
+    void testPierSideOfTheSimulatorIsAHint()
+    {
+        const QString side =
+            m_server.property(QStringLiteral("TELESCOPE_PIER_SIDE")).key(QStringLiteral("On"));
+        QVERIFY2(side == "PIER_EAST" || side == "PIER_WEST", qPrintable(side));
+        const QString hint = side == "PIER_EAST"
+                                 ? QString::fromUtf8("Pillér oldal: KELET (a meghajtó szerint)")
+                                 : QString::fromUtf8("Pillér oldal: NYUGAT (a meghajtó szerint)");
+        QVERIFY(wait_for_text(m_window->lbl_mount, [&](const QString &text) {
+            return text.startsWith(QString::fromUtf8("Mechanika: ")) &&
+                   text.section(QLatin1Char('\n'), 1) == hint;
+        }));
+        QVERIFY(!m_window->lbl_mount->styleSheet().contains(RED));
+    }
+
     // Between control runs the next wheel step goes on from the mount's own rate.
     void testProxyFollowsTheMountsRate()
     {
@@ -375,6 +391,18 @@ private slots:
         QTest::newRow("no number") << at(nan, nan) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("infinite") << at(inf, -inf) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("out of range") << at(1e300, 1e300) << QString::fromUtf8("Mechanika: ÁLL");
+        QTest::newRow("the pier side, on a line of its own")
+            << ReportChange([](MountReport &r) {
+                   r.ra_hours = 5.5;
+                   r.dec_degrees = -12.25;
+                   r.pier_side = MountReport::PierSide::West;
+               })
+            << QString::fromUtf8("Mechanika: ÁLL  RA 05:30:00  Dec -12°15′00″\n"
+                                 "Pillér oldal: NYUGAT (a meghajtó szerint)");
+        QTest::newRow("the pier side of a parked mount") << ReportChange([](MountReport &r) {
+            r.parked = true;
+            r.pier_side = MountReport::PierSide::East;
+        }) << QString::fromUtf8("Mechanika: PARKOLVA\nPillér oldal: KELET (a meghajtó szerint)");
         QTest::newRow("a moving axis deleted") << ReportChange([](MountReport &r) {
             r.west_east.reset();
             r.motion_unknown = QStringList{IndiNames::MOTION_WE};
@@ -409,6 +437,7 @@ private slots:
         report.parking = report.slewing = false;
         report.ra_hours.reset();
         report.dec_degrees.reset();
+        report.pier_side.reset();
         change(report);
         m_view->take_report(report);
         QCOMPARE(m_window->lbl_mount->text(), line);

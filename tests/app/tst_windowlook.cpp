@@ -1,15 +1,16 @@
 // The window's fixed look: frame, widget tree, texts, styles and the theme.
 #include "app/abouttab.h"
-#include "input/evdevlibrary.h"
-#include "modalanswerer.h"
+#include "app/entry/uitranslation.h"
+#include "app/ulvasproxygui.h"
 #include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
-#include "app/entry/uitranslation.h"
+#include "input/evdevlibrary.h"
+#include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
-#include "app/ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -51,6 +52,8 @@ void describe_widget(QWidget *widget, int depth, QStringList &lines)
         line = QStringLiteral("group \"%1\"").arg(shown(group->title()));
     else if (auto *button = qobject_cast<QPushButton *>(widget))
         line = QStringLiteral("button \"%1\"").arg(shown(button->text()));
+    else if (auto *box = qobject_cast<QCheckBox *>(widget))
+        line = QStringLiteral("check \"%1\"").arg(shown(box->text()));
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         line = QStringLiteral("edit \"%1\"").arg(edit->text());
     else if (auto *label = qobject_cast<QLabel *>(widget))
@@ -138,7 +141,7 @@ QStringList clipped_texts(QWidget *window, QWidget *tab)
     const QRect inside = window->rect();
     for (QWidget *widget : tab->findChildren<QWidget *>()) {
         auto *label = qobject_cast<QLabel *>(widget);
-        auto *button = qobject_cast<QPushButton *>(widget);
+        auto *button = qobject_cast<QAbstractButton *>(widget);
         if (auto *box = qobject_cast<QGroupBox *>(widget); box && box->isVisible())
             clipped << clipped_title(box);
         if ((!label && !button) || !widget->isVisible())
@@ -234,6 +237,9 @@ private slots:
             "        edit \"7624\" #txt_port",
             "      label \"INDI Mechanika Neve: (pl: Skywatcher Alt-Az)\"",
             "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "      QHBoxLayout",
+            "        check \"É-D irány fordítva\" #chk_reverse_ns",
+            "        check \"K-NY irány fordítva\" #chk_reverse_we",
             "  group \"Külső Egér (kizárólagos vezérlés)\"",
             "    QVBoxLayout",
             "      label \"Nincs külső egér kiválasztva!\" #lbl_mouse_hwid",
@@ -335,6 +341,8 @@ private slots:
               "border-radius: 8px", "margin-top: 10px", "padding-top: 10px"}},
             {"QGroupBox::title", {"subcontrol-origin: margin", "left: 10px", "padding: 0 5px"}},
             {"QLabel", {"color: #cdd6f4", "font-size: 13px"}},
+            {"QCheckBox", {"color: #cdd6f4", "font-size: 13px"}},
+            {"QCheckBox:disabled", {"color: #6c7086"}},
             {"QLineEdit",
              {"background-color: #fff", "color: #111", "border: 1px solid #45475a",
               "border-radius: 4px", "padding: 5px"}},
@@ -519,6 +527,9 @@ private slots:
             "        edit \"7624\" #txt_port",
             "      label \"INDI Mount Name: (e.g. Skywatcher Alt-Az)\"",
             "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "      QHBoxLayout",
+            "        check \"N-S reversed\" #chk_reverse_ns",
+            "        check \"E-W reversed\" #chk_reverse_we",
             "  group \"External Mouse (exclusive control)\"",
             "    QVBoxLayout",
             "      label \"No external mouse chosen!\" #lbl_mouse_hwid",
@@ -570,8 +581,7 @@ private slots:
             m_window->mouse_path = QStringLiteral("/dev/input/event15");
             m_window->_update_mouse_label();
             m_window->update_tracking(true);
-            m_window->update_direction(
-                QCoreApplication::translate("MouseCaptureThread", "KELET / JOBBRA"));
+            m_window->show_state(CaptureState::West, true);
             m_window->update_slew_rate(QStringLiteral("2x (Centering)"));
         } else if (state == "running") {
             m_window->btn_toggle->setText(QCoreApplication::translate(
@@ -626,6 +636,7 @@ private:
         report.west_east = MountReport::Axis{"MOTION_EAST", "Busy"};
         report.ra_hours = 23.999;
         report.dec_degrees = -89.99;
+        report.pier_side = MountReport::PierSide::West;
         const QString device = QStringLiteral("Telescope Simulator Alt-Az");
         view->note_command({QStringLiteral("127.0.0.1"), 1, device, {}, false});
         if (state == "mount refuses") {

@@ -1,10 +1,14 @@
 #include "windowtest.h"
 
+#include "settings/preferences.h"
+
 void WindowTest::open_window(const QString &device, const QString &mouse)
 {
     m_dir = std::make_unique<WorkingDirectory>();
     if (!device.isEmpty())
         m_dir->writeConfig(device, mouse);
+    // The preferences file lives beside config.ini: read anew from the fresh folder.
+    Preferences::reload_shared();
     m_answerer = std::make_unique<ModalAnswerer>();
     m_window = std::make_unique<UlvasProxyGUI>();
     m_answerer->boxes.clear();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modalanswerer.h"
 #include "app/ulvasproxygui.h"
+#include "modalanswerer.h"
 #include "workingdirectory.h"
 
 #include <QObject>
@@ -14,7 +14,8 @@ class WindowTest : public QObject
     Q_OBJECT
 
 protected:
-    // With a device name, config.ini holds it and mouse before the window reads it.
+    // With a device name, config.ini holds it and mouse before the window reads it; the
+    // preferences are read from the folder anew.
     // Boxes shown while the window starts are not kept.
     void open_window(const QString &device = QString(), const QString &mouse = QString());
     void close_window();

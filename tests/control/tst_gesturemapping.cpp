@@ -44,6 +44,7 @@ QList<bool> bools(const QSignalSpy &spy)
 } // namespace
 
 Q_DECLARE_METATYPE(Sequence)
+Q_DECLARE_METATYPE(AxisReversal)
 
 // Each row: events with the times the clock reports for them -> the exact messages an INDI
 // server receives and the exact signals.
@@ -57,10 +58,15 @@ private slots:
     // What the mount reported since our last command counts over our own picture, once.
     void followsTheMountsReports_data();
     void followsTheMountsReports();
+    // The reversal is read at each press: a change waits for the next one, a release stops.
+    void reversalTakesEffectAtTheNextPress_data();
+    void reversalTakesEffectAtTheNextPress();
 
 private:
-    // Drives a fresh worker on proxy through events; checks the row's messages and signals.
-    void _check_mapping(MessageSink &sink, UlvasMountProxy &proxy, const Sequence &events);
+    // Drives a fresh worker on proxy through events, reversed as before, then as after from
+    // event number change_at on; checks the row's messages and signals.
+    void _check_mapping(MessageSink &sink, UlvasMountProxy &proxy, const Sequence &events,
+                        AxisReversal before = {}, AxisReversal after = {}, int change_at = -1);
 };
 
 void GestureMappingTest::mapsEvents_data()
@@ -206,8 +212,70 @@ void GestureMappingTest::followsTheMountsReports()
     _check_mapping(sink, proxy, events);
 }
 
+void GestureMappingTest::reversalTakesEffectAtTheNextPress_data()
+{
+    QTest::addColumn<AxisReversal>("before");
+    QTest::addColumn<AxisReversal>("after");
+    QTest::addColumn<int>("change_at"); // the event the change comes before, -1: none
+    QTest::addColumn<Sequence>("events");
+    QTest::addColumn<expected::Messages>("messages");
+    QTest::addColumn<QStringList>("directions");
+    QTest::addColumn<QStringList>("rates");
+    QTest::addColumn<QList<bool>>("tracking");
+
+    using namespace expected;
+    const AxisReversal ns{true, false}, we{false, true};
+    const QString STOP = "ÁLL (Stop)";
+    QTest::newRow("E-W reversed: the left button moves east, the right west")
+        << we << we << -1
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0), key(2.0, BTN_RIGHT, 1),
+                    key(2.5, BTN_RIGHT, 0)}
+        << east() + stop() + west() + stop()
+        << QStringList{"KELET / BALRA (K-NY FORDÍTVA)", STOP, "NYUGAT / JOBBRA (K-NY FORDÍTVA)",
+                       STOP}
+        << QStringList{} << QList<bool>{};
+    QTest::newRow("N-S reversed: a left double click moves south, its single click still west")
+        << ns << ns << -1
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.1, BTN_LEFT, 0), key(1.2, BTN_LEFT, 1),
+                    key(2.0, BTN_LEFT, 0)}
+        << west() + stop() + south() + stop()
+        << QStringList{"NYUGAT / BALRA", STOP, "DÉL / FEL (É-D FORDÍTVA)", STOP} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("N-S reversed: a right double click moves north")
+        << ns << ns << -1
+        << Sequence{key(1.0, BTN_RIGHT, 1), key(1.1, BTN_RIGHT, 0), key(1.2, BTN_RIGHT, 1)}
+        << east() + stop() + north()
+        << QStringList{"KELET / JOBBRA", STOP, "ÉSZAK / LE (É-D FORDÍTVA)"} << QStringList{}
+        << QList<bool>{};
+    QTest::newRow("reversed while held: the axis keeps its way, the release stops as ever")
+        << AxisReversal{} << we << 1
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0), key(2.0, BTN_LEFT, 1),
+                    key(2.5, BTN_LEFT, 0)}
+        << west() + stop() + east() + stop()
+        << QStringList{"NYUGAT / BALRA", STOP, "KELET / BALRA (K-NY FORDÍTVA)", STOP}
+        << QStringList{} << QList<bool>{};
+    QTest::newRow("reversal taken back while held: the release stops, the next press is plain")
+        << we << AxisReversal{} << 1
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0), key(2.0, BTN_LEFT, 1)}
+        << east() + stop() + west()
+        << QStringList{"KELET / BALRA (K-NY FORDÍTVA)", STOP, "NYUGAT / BALRA"} << QStringList{}
+        << QList<bool>{};
+}
+
+void GestureMappingTest::reversalTakesEffectAtTheNextPress()
+{
+    QFETCH(AxisReversal, before);
+    QFETCH(AxisReversal, after);
+    QFETCH(int, change_at);
+    QFETCH(Sequence, events);
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    _check_mapping(sink, proxy, events, before, after, change_at);
+}
+
 void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &proxy,
-                                        const Sequence &events)
+                                        const Sequence &events, AxisReversal before,
+                                        AxisReversal after, int change_at)
 {
     QFETCH(expected::Messages, messages);
     QFETCH(QStringList, directions);
@@ -223,9 +291,12 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
     QSignalSpy tracking_spy(&worker, &MouseCaptureThread::tracking_changed);
     QSignalSpy error_spy(&worker, &MouseCaptureThread::error_signal);
 
-    for (const TimedEvent &timed : events) {
-        now = timed.time;
-        worker._handle_event(timed.event);
+    worker.reversal.store(before);
+    for (int i = 0; i < events.size(); ++i) {
+        if (i == change_at)
+            worker.reversal.store(after);
+        now = events.at(i).time;
+        worker._handle_event(events.at(i).event);
     }
     proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
 
@@ -234,7 +305,8 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
     // The state told as a value is the one the text shows, one for one.
     QStringList state_texts;
     for (const QList<QVariant> &arguments : state_spy)
-        state_texts.append(MouseCaptureThread::state_text(arguments.at(0).value<CaptureState>()));
+        state_texts.append(MouseCaptureThread::state_text(arguments.at(0).value<CaptureState>(),
+                                                          arguments.at(1).toBool()));
     QCOMPARE(state_texts, directions);
     QCOMPARE(strings(rate_spy), rates);
     QCOMPARE(bools(tracking_spy), tracking);

@@ -289,6 +289,30 @@ void TestMountState::reads_messages_data()
                return !r.moving() &&
                       r.motion_unknown == QStringList{IndiNames::COORDINATES, IndiNames::PARK};
            });
+    using Side = MountReport::PierSide;
+    const QByteArray pier_east =
+        def_switch("TELESCOPE_PIER_SIDE", {{"PIER_WEST", false}, {"PIER_EAST", true}});
+    QTest::newRow("the pier side the driver reports")
+        << QList<QByteArray>{pier_east}
+        << Check([](const MountReport &r) { return r.pier_side == Side::East; });
+    QTest::newRow("the other pier side after a flip")
+        << QList<QByteArray>{pier_east,
+                             set_switch("TELESCOPE_PIER_SIDE",
+                                        {{"PIER_WEST", true}, {"PIER_EAST", false}}, "Ok")}
+        << Check([](const MountReport &r) { return r.pier_side == Side::West; });
+    QTest::newRow("an update naming only the side that turned On")
+        << QList<QByteArray>{pier_east,
+                             set_switch("TELESCOPE_PIER_SIDE", {{"PIER_WEST", true}}, "Ok")}
+        << Check([](const MountReport &r) { return r.pier_side == Side::West; });
+    QTest::newRow("no side On: the pier side is unknown")
+        << QList<QByteArray>{pier_east,
+                             set_switch("TELESCOPE_PIER_SIDE",
+                                        {{"PIER_WEST", false}, {"PIER_EAST", false}}, "Idle")}
+        << Check([](const MountReport &r) { return !r.pier_side; });
+    QTest::newRow("a deleted pier side is unknown")
+        << QList<QByteArray>{pier_east,
+                             "<delProperty device=\"Scope\" name=\"TELESCOPE_PIER_SIDE\"/>"}
+        << Check([](const MountReport &r) { return !r.pier_side && r.device_known; });
     QTest::newRow("a deleted property is forgotten")
         << QList<QByteArray>{RATES, "<delProperty device=\"Scope\" name=\"TELESCOPE_SLEW_RATE\"/>"}
         << Check([](const MountReport &r) { return r.rate_names.isEmpty() && r.rate_index < 0; });

@@ -20,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void holds_the_definitions_once_settled();
+    void reports_the_pier_side_the_driver_reports();
     void sees_changes_by_another_client_data();
     void sees_changes_by_another_client();
     void sees_the_driver_disconnected();
@@ -71,6 +72,19 @@ void TestMountWatch::holds_the_definitions_once_settled()
     QVERIFY(report.tracking.has_value());
     QVERIFY(report.parked.has_value());
     QVERIFY(report.ra_hours && report.dec_degrees);
+}
+
+// Debian's simulator (indi-bin 1.9.9) defines the pier side: the watch reads the side that
+// another client reads.
+void TestMountWatch::reports_the_pier_side_the_driver_reports()
+{
+    const QMap<QString, QString> pier = m_server.property(QStringLiteral("TELESCOPE_PIER_SIDE"));
+    QVERIFY2(pier.key(QStringLiteral("On")).startsWith(QLatin1String("PIER_")),
+             qPrintable(QStringList(pier.keys()).join(' ')));
+    const MountReport::PierSide side = pier.key(QStringLiteral("On")) == "PIER_EAST"
+                                           ? MountReport::PierSide::East
+                                           : MountReport::PierSide::West;
+    QVERIFY(m_reports->wait_for([side](const MountReport &r) { return r.pier_side == side; }));
 }
 
 void TestMountWatch::sees_changes_by_another_client_data()
