@@ -65,6 +65,10 @@ QWidget *ControlTab::_server_group(const QString &device_name)
     layout->addWidget(new QLabel(tr("INDI Mechanika Neve: (pl: Skywatcher Alt-Az)")));
     txt_device_name = named(new QLineEdit(device_name), "txt_device_name");
     layout->addWidget(txt_device_name);
+    // The focuser the side buttons step; filled in by the window from the preferences.
+    layout->addWidget(new QLabel(tr("INDI Fókuszáló Neve (oldalsó gombok; üresen: nincs):")));
+    txt_focuser_name = named(new QLineEdit, "txt_focuser_name");
+    layout->addWidget(txt_focuser_name);
     return group;
 }
 
@@ -116,6 +120,10 @@ QWidget *ControlTab::_status_group()
     lbl_mount = named(plain_label(), "lbl_mount");
     lbl_mount->setWordWrap(true);
     layout->addWidget(lbl_mount);
+    // What the focuser on the side buttons reports; text and colour come from the window.
+    lbl_focuser = named(plain_label(), "lbl_focuser");
+    lbl_focuser->setWordWrap(true);
+    layout->addWidget(lbl_focuser);
     return group;
 }
 
@@ -126,6 +134,7 @@ QLabel *ControlTab::_help_label()
            "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
            "• Görgő kattintás: Követés BE / KI kapcsolása\n"
            "• Görgő tekerése: Sebesség állítása\n"
+           "• Oldalsó gombok nyomva tartva: Fókusz be / ki (közben görgő: lépésköz)\n"
            "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"),
         LabelStyle::hint());
     help->setAlignment(Qt::AlignCenter);

@@ -17,7 +17,9 @@ bool is_on(const QString &text)
 // The properties our commands set.
 bool is_commanded(const QString &name)
 {
-    return name == MOTION_NS || name == MOTION_WE || name == SLEW_RATE || name == TRACK_STATE;
+    return name == MOTION_NS || name == MOTION_WE || name == SLEW_RATE || name == TRACK_STATE ||
+           name == FOCUS_MOTION || name == REL_FOCUS_POSITION || name == FOCUS_TIMER ||
+           name == FOCUS_ABORT_MOTION;
 }
 
 // INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s". Only a finite number counts.
@@ -82,8 +84,11 @@ void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector
 
 QSet<QString> MountState::properties()
 {
-    return {CONNECTION,  MOTION_NS,   MOTION_WE, PARK,
-            COORDINATES, TRACK_STATE, SLEW_RATE, ABORT_MOTION};
+    return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE,
+            ABORT_MOTION,
+            // A focuser's, watched the same way.
+            FOCUS_MOTION, REL_FOCUS_POSITION, ABS_FOCUS_POSITION, FOCUS_MAX, FOCUS_TIMER,
+            FOCUS_ABORT_MOTION};
 }
 
 bool MountState::apply(const IndiVector &vector)
@@ -133,6 +138,8 @@ void MountState::apply_vector(const IndiVector &vector)
         apply_coordinates(vector);
     else if (vector.name == ABORT_MOTION)
         report.abort_defined = true;
+    else
+        report.focuser.apply(vector);
 }
 
 void MountState::apply_park(const IndiVector &vector)
@@ -204,6 +211,8 @@ void MountState::delete_property(const QString &name)
         report.rate_index = -1;
     } else if (name == ABORT_MOTION)
         report.abort_defined = false;
+    else
+        report.focuser.remove(name);
 }
 
 void MountState::forget_device()
