@@ -66,9 +66,8 @@ QWidget *ControlTab::_server_group(const QString &device_name)
     txt_device_name = named(new QLineEdit(device_name), "txt_device_name");
     layout->addWidget(txt_device_name);
     // The focuser the side buttons step; filled in by the window from the preferences.
-    layout->addWidget(new QLabel(tr("INDI Fókuszáló Neve (oldalsó gombok; üresen: nincs):")));
     txt_focuser_name = named(new QLineEdit, "txt_focuser_name");
-    layout->addWidget(txt_focuser_name);
+    layout->addLayout(field_row(tr("Fókuszáló (oldalsó gombok):"), txt_focuser_name));
     return group;
 }
 

@@ -71,7 +71,7 @@ UlvasProxyGUI::~UlvasProxyGUI()
 void UlvasProxyGUI::init_ui(const QString &device_name)
 {
     setWindowTitle(QStringLiteral("Mirvalo"));
-    setFixedSize(480, 640);
+    setFixedSize(480, 700);
     setStyleSheet(window_style_sheet());
 
     auto *tabs = new MainTabWidget(this);
@@ -130,6 +130,7 @@ void UlvasProxyGUI::_connect_controller()
         _show_focuser();
     });
     _show_mount();
+    _show_focuser();
 }
 
 void UlvasProxyGUI::_show_startup_notice()

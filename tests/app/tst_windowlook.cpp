@@ -1,12 +1,12 @@
 // The window's fixed look: frame, widget tree, texts, styles and the theme.
 #include "app/abouttab.h"
-#include "input/evdevlibrary.h"
-#include "modalanswerer.h"
+#include "app/entry/uitranslation.h"
+#include "app/ulvasproxygui.h"
 #include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
-#include "app/entry/uitranslation.h"
+#include "input/evdevlibrary.h"
+#include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
-#include "app/ulvasproxygui.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 
@@ -186,12 +186,12 @@ private slots:
     void testFrameIsFixedWithTwoTabsAndNoBars()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
-        QCOMPARE(m_window->minimumSize(), QSize(480, 640));
-        QCOMPARE(m_window->maximumSize(), QSize(480, 640));
+        QCOMPARE(m_window->minimumSize(), QSize(480, 700));
+        QCOMPARE(m_window->maximumSize(), QSize(480, 700));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->resize(800, 900);
-        QCOMPARE(m_window->size(), QSize(480, 640));
+        QCOMPARE(m_window->size(), QSize(480, 700));
 
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QVERIFY(tabs);
@@ -234,6 +234,9 @@ private slots:
             "        edit \"7624\" #txt_port",
             "      label \"INDI Mechanika Neve: (pl: Skywatcher Alt-Az)\"",
             "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "      QHBoxLayout",
+            "        label \"Fókuszáló (oldalsó gombok):\"",
+            "        edit \"\" #txt_focuser_name",
             "  group \"Külső Egér (kizárólagos vezérlés)\"",
             "    QVBoxLayout",
             "      label \"Nincs külső egér kiválasztva!\" #lbl_mouse_hwid",
@@ -250,6 +253,8 @@ private slots:
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Kapcsolat: —\" #lbl_link",
             "      label \"Figyelés: csatlakozás a szerverhez…\" #lbl_mount",
+            "      label \"Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)\" "
+            "#lbl_focuser",
             "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
             "Fel/Észak\"",
         };
@@ -284,11 +289,12 @@ private slots:
         QTest::newRow("mount link before the first start is grey and wraps")
             << "Kapcsolat: —"
             << "color: #a6adc8; font-size: 11px;" << false << true;
-        QTest::newRow("help has five lines, centred, not wrapped")
+        QTest::newRow("help has six lines, centred, not wrapped")
             << "• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
                "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
                "• Görgő kattintás: Követés BE / KI kapcsolása\n"
                "• Görgő tekerése: Sebesség állítása\n"
+               "• Oldalsó gombok nyomva tartva: Fókusz be / ki (közben görgő: lépésköz)\n"
                "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"
             << "color: #a6adc8; font-size: 10px;" << true << false;
     }
@@ -519,6 +525,9 @@ private slots:
             "        edit \"7624\" #txt_port",
             "      label \"INDI Mount Name: (e.g. Skywatcher Alt-Az)\"",
             "      edit \"Skywatcher Alt-Az\" #txt_device_name",
+            "      QHBoxLayout",
+            "        label \"Focuser (side buttons):\"",
+            "        edit \"\" #txt_focuser_name",
             "  group \"External Mouse (exclusive control)\"",
             "    QVBoxLayout",
             "      label \"No external mouse chosen!\" #lbl_mouse_hwid",
@@ -535,6 +544,7 @@ private slots:
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Link: —\" #lbl_link",
             "      label \"Watch: connecting to the server…\" #lbl_mount",
+            "      label \"Focuser: none given (the side buttons do nothing)\" #lbl_focuser",
             "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
         };
         QCOMPARE(lines, expected);
