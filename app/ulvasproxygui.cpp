@@ -304,6 +304,8 @@ void UlvasProxyGUI::_start_control()
         QMessageBox::warning(this, tr("Figyelem"), tr("Érvénytelen Port szám!"));
         return;
     }
+    // The side buttons step the focuser of the fields as they are now.
+    watch_focuser();
     // The window cannot answer while a discovery runs (up to about five seconds).
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const RateDiscovery discovery = m_control->start(*port, mouse_path, mouse_identity);
