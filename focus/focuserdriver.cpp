@@ -1,5 +1,7 @@
 #include "focus/focuserdriver.h"
 
+#include "mount/stop/lastresortabort.h"
+
 FocuserDriver::FocuserDriver(QObject *parent) : QObject(parent), m_timer(this)
 {
     m_timer.setSingleShot(true);
@@ -38,6 +40,7 @@ void FocuserDriver::release()
     m_timer.stop();
     if (const auto abort = m_stepper.release())
         _send(*abort);
+    LastResortAbort::disarm();
 }
 
 void FocuserDriver::change_step(int clicks)
@@ -49,8 +52,9 @@ void FocuserDriver::change_step(int clicks)
 void FocuserDriver::_pump()
 {
     const qint64 now = m_clock.elapsed();
-    if (const auto step = m_stepper.next(now))
-        _send(*step);
+    const auto step = m_stepper.next(now);
+    if (step && _send(*step) && m_stepper.report().abort_defined)
+        LastResortAbort::arm(m_link.address(), m_stepper.abort_command().message);
     const int wait = m_stepper.wait_ms(m_clock.elapsed());
     if (wait >= 0)
         m_timer.start(wait);
@@ -58,7 +62,7 @@ void FocuserDriver::_pump()
         m_timer.stop();
 }
 
-void FocuserDriver::_send(const FocusStepper::Command &command)
+bool FocuserDriver::_send(const FocusStepper::Command &command)
 {
     const QString error = m_link.send(m_host, m_port, command.message);
     if (error.isEmpty())
@@ -67,6 +71,7 @@ void FocuserDriver::_send(const FocusStepper::Command &command)
         m_link_error = error;
         emit link_status_changed(error.isEmpty(), error);
     }
+    return error.isEmpty();
 }
 
 void FocuserDriver::_tell_step()

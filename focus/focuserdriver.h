@@ -10,7 +10,8 @@
 
 // Sends the focuser's steps while a side button is held, on the thread it lives on (its
 // commands wait for the network): FocusStepper decides, FocuserLink delivers. A step that could
-// not be delivered is tried again after the answer limit, never at once.
+// not be delivered is tried again after the answer limit, never at once. While a step of a
+// focuser with an abort may run, the exit and crash handlers hold that abort (LastResortAbort).
 class FocuserDriver final : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,8 @@ signals:
 
 private:
     void _pump();
-    void _send(const FocusStepper::Command &command);
+    // Whether it went through.
+    bool _send(const FocusStepper::Command &command);
     void _tell_step();
 
     FocusStepper m_stepper;

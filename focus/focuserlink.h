@@ -14,6 +14,8 @@ class FocuserLink final
 public:
     // Empty once the server's TCP has acknowledged message, otherwise why not.
     QString send(const QString &host, qint64 port, const QByteArray &message);
+    // Where the last command that went through was sent.
+    const SocketAddress &address() const { return m_server.address(); }
 
 private:
     ServerAddress m_server;

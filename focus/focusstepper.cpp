@@ -45,6 +45,11 @@ std::optional<FocusStepper::Command> FocusStepper::release()
     if (!m_report.abort_defined || !(m_report.busy() || m_awaiting))
         return std::nullopt;
     m_awaiting = false;
+    return abort_command();
+}
+
+FocusStepper::Command FocusStepper::abort_command() const
+{
     const QString abort =
         IndiWriter::new_switch_vector(m_device, FOCUS_ABORT_MOTION, SwitchStates{{ABORT, true}});
     return Command{abort.toUtf8(), {FOCUS_ABORT_MOTION}};

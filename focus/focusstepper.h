@@ -47,6 +47,8 @@ public:
     void press(Direction direction);
     // The abort, when the focuser defines one and may still move.
     std::optional<Command> release();
+    // The focuser's abort, whether or not it defines one.
+    Command abort_command() const;
     bool held() const { return m_held; }
     Direction direction() const { return m_direction; }
     // The next step, when one is due now (now_ms on a clock that only goes forward).
