@@ -27,7 +27,6 @@ FocuserControl::FocuserControl(QObject *parent)
     : QObject(parent), m_thread(new FocuserThread(this)), m_driver(new FocuserDriver)
 {
     m_driver->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_driver, &QObject::deleteLater);
     m_thread->start();
 }
 
@@ -36,6 +35,8 @@ FocuserControl::~FocuserControl()
     release_and_wait();
     m_thread->quit();
     m_thread->wait();
+    // Its thread has ended: nothing runs on it any more.
+    delete m_driver;
 }
 
 void FocuserControl::set_target(const QString &host, qint64 port, const QString &device)
