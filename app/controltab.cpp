@@ -73,6 +73,9 @@ QWidget *ControlTab::_server_group(const QString &device_name)
     chk_reverse_we = named(new QCheckBox(tr("K-NY irány fordítva")), "chk_reverse_we");
     reversal_row->addWidget(chk_reverse_we);
     layout->addLayout(reversal_row);
+    // The focuser the side buttons step; filled in by the window from the preferences.
+    txt_focuser_name = named(new QLineEdit, "txt_focuser_name");
+    layout->addLayout(field_row(tr("Fókuszáló (oldalsó gombok):"), txt_focuser_name));
     return group;
 }
 
@@ -124,6 +127,10 @@ QWidget *ControlTab::_status_group()
     lbl_mount = named(plain_label(), "lbl_mount");
     lbl_mount->setWordWrap(true);
     layout->addWidget(lbl_mount);
+    // What the focuser on the side buttons reports; text and colour come from the window.
+    lbl_focuser = named(plain_label(), "lbl_focuser");
+    lbl_focuser->setWordWrap(true);
+    layout->addWidget(lbl_focuser);
     return group;
 }
 
@@ -134,6 +141,7 @@ QLabel *ControlTab::_help_label()
            "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
            "• Görgő kattintás: Követés BE / KI kapcsolása\n"
            "• Görgő tekerése: Sebesség állítása\n"
+           "• Oldalsó gombok nyomva tartva: Fókusz be / ki (közben görgő: lépésköz)\n"
            "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"),
         LabelStyle::hint());
     help->setAlignment(Qt::AlignCenter);

@@ -22,6 +22,7 @@ public:
     QLineEdit *txt_device_name = nullptr;
     QCheckBox *chk_reverse_ns = nullptr;
     QCheckBox *chk_reverse_we = nullptr;
+    QLineEdit *txt_focuser_name = nullptr;
     QLabel *lbl_mouse_hwid = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;
@@ -30,6 +31,7 @@ public:
     QLabel *lbl_slew_name = nullptr;
     QLabel *lbl_link = nullptr;
     QLabel *lbl_mount = nullptr;
+    QLabel *lbl_focuser = nullptr;
 
 private:
     QWidget *_server_group(const QString &device_name);

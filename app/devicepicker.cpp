@@ -7,8 +7,9 @@
 #include <QLineEdit>
 #include <QStringListModel>
 
-DevicePicker::DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent)
-    : QObject(parent), m_host(host), m_port(port), m_device(device),
+DevicePicker::DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent,
+                           Kind kind)
+    : QObject(parent), m_host(host), m_port(port), m_device(device), m_kind(kind),
       m_model(new QStringListModel(this)), m_completer(new QCompleter(m_model, this))
 {
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -34,12 +35,13 @@ void DevicePicker::_fetch_if_target_changed()
         return;
     m_fetch = new DeviceListThread(host, port, this);
     // Counted as asked only once a list came: a server down now may be up at the next visit.
-    connect(m_fetch, &DeviceListThread::mounts_listed, this,
-            [this, host, port](const QStringList &mounts) {
-                m_asked_host = host;
-                m_asked_port = port;
-                _offer(mounts);
-            });
+    const auto listed = m_kind == Kind::Mounts ? &DeviceListThread::mounts_listed
+                                               : &DeviceListThread::focusers_listed;
+    connect(m_fetch, listed, this, [this, host, port](const QStringList &devices) {
+        m_asked_host = host;
+        m_asked_port = port;
+        _offer(devices);
+    });
     connect(m_fetch, &QThread::finished, this, [this] {
         m_fetch->deleteLater();
         m_fetch = nullptr;
@@ -47,9 +49,9 @@ void DevicePicker::_fetch_if_target_changed()
     m_fetch->start();
 }
 
-void DevicePicker::_offer(const QStringList &mounts)
+void DevicePicker::_offer(const QStringList &devices)
 {
-    m_model->setStringList(mounts);
+    m_model->setStringList(devices);
     // Shown at once only to a user still in the field; otherwise it waits for the next typing.
     if (!m_device->hasFocus() || !m_device->isEnabled())
         return;

@@ -8,16 +8,19 @@ class QCompleter;
 class QLineEdit;
 class QStringListModel;
 
-// Offers the server's mounts as completions of the device field. The list is fetched when the
-// user enters the field and host or port differ from the last ones that gave a list; typing any
-// name still works. A disabled field (control runs) fetches nothing.
+// Offers the server's mounts (or its focusers) as completions of a device field. The list is
+// fetched when the user enters the field and host or port differ from the last ones that gave a
+// list; typing any name still works. A disabled field (control runs) fetches nothing.
 class DevicePicker final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DevicePicker)
 
 public:
-    DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent = nullptr);
+    enum class Kind { Mounts, Focusers };
+
+    DevicePicker(QLineEdit *host, QLineEdit *port, QLineEdit *device, QObject *parent = nullptr,
+                 Kind kind = Kind::Mounts);
 
     QCompleter *completer() const { return m_completer; }
     // The running fetch, if any; it ends within the query's time limit plus one receive.
@@ -28,11 +31,12 @@ protected:
 
 private:
     void _fetch_if_target_changed();
-    void _offer(const QStringList &mounts);
+    void _offer(const QStringList &devices);
 
     QLineEdit *m_host;
     QLineEdit *m_port;
     QLineEdit *m_device;
+    Kind m_kind;
     QStringListModel *m_model;
     QCompleter *m_completer;
     DeviceListThread *m_fetch = nullptr;

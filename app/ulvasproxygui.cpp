@@ -3,6 +3,7 @@
 #include "app/abouttab.h"
 #include "app/controltab.h"
 #include "app/devicepicker.h"
+#include "app/focuserstatustext.h"
 #include "app/labelstyle.h"
 #include "app/linkstatus.h"
 #include "app/maintabwidget.h"
@@ -57,7 +58,7 @@ UlvasProxyGUI::~UlvasProxyGUI()
 {
     // The fields lose focus while Qt takes the widgets down, after this part of the window is
     // gone: their editingFinished must no longer reach it.
-    for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
+    for (QLineEdit *field : {txt_host, txt_port, txt_device_name, txt_focuser_name})
         field->disconnect(this);
     delete m_control;
     m_control = nullptr;
@@ -71,7 +72,7 @@ UlvasProxyGUI::~UlvasProxyGUI()
 void UlvasProxyGUI::init_ui(const QString &device_name)
 {
     setWindowTitle(QStringLiteral("Mirvalo"));
-    setFixedSize(480, 640);
+    setFixedSize(480, 730);
     setStyleSheet(NightLook::window_sheet());
 
     auto *tabs = new MainTabWidget(this);
@@ -99,9 +100,13 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     lbl_link = control->lbl_link;
     m_link = std::make_unique<LinkStatus>(lbl_link);
     lbl_mount = control->lbl_mount;
+    txt_focuser_name = control->txt_focuser_name;
+    txt_focuser_name->setText(Preferences::shared().focuser_name());
+    lbl_focuser = control->lbl_focuser;
     _connect_controller();
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
         connect(field, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_mount);
+    connect(txt_focuser_name, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_focuser);
     btn_detect_mouse = control->btn_detect_mouse;
     btn_toggle = control->btn_toggle;
 
@@ -113,6 +118,7 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     connect(reversal, &ReversalBoxes::changed, m_control, &Controller::set_reversal);
     connect(reversal, &ReversalBoxes::chosen, this, &UlvasProxyGUI::_save_preferences);
     m_control->set_reversal(reversal->reversal());
+    new DevicePicker(txt_host, txt_port, txt_focuser_name, this, DevicePicker::Kind::Focusers);
     _update_mouse_label();
 }
 
@@ -127,7 +133,19 @@ void UlvasProxyGUI::_connect_controller()
     connect(m_control, &Controller::error_signal, this, &UlvasProxyGUI::show_error);
     connect(m_control, &Controller::device_relocated, this, &UlvasProxyGUI::on_mouse_relocated);
     connect(m_control, &Controller::capture_finished, this, &UlvasProxyGUI::_on_capture_finished);
+    connect(&m_control->focuser_monitor(), &MountMonitor::changed, this,
+            &UlvasProxyGUI::_show_focuser);
+    connect(m_control, &Controller::focuser_step_changed, this, [this](int size, bool by_time) {
+        m_focuser_step = size;
+        m_focuser_by_time = by_time;
+        _show_focuser();
+    });
+    connect(m_control, &Controller::side_buttons_found, this, [this](bool found) {
+        m_side_buttons = found;
+        _show_focuser();
+    });
     _show_mount();
+    _show_focuser();
 }
 
 void UlvasProxyGUI::_show_startup_notice()
@@ -215,13 +233,39 @@ void UlvasProxyGUI::_show_mount()
                                  : LabelStyle::status(LabelStyle::Tone::Info));
 }
 
+void UlvasProxyGUI::_show_focuser()
+{
+    const MountMonitor &monitor = m_control->focuser_monitor();
+    const FocuserStatusText::Context context{txt_focuser_name->text().trimmed(), monitor.alarm(),
+                                             m_focuser_step, m_focuser_by_time, m_side_buttons};
+    lbl_focuser->setText(FocuserStatusText::line(monitor.report(), context));
+    lbl_focuser->setStyleSheet(FocuserStatusText::alarming(monitor.report(), context)
+                                   ? LabelStyle::status_alarm()
+                                   : LabelStyle::status(LabelStyle::Tone::Info));
+}
+
 void UlvasProxyGUI::watch_mount()
 {
+    // Host and port are the focuser's too.
+    watch_focuser();
     const std::optional<qint64> port = _parse_port(txt_port->text());
     const QString device = txt_device_name->text().trimmed();
     if (!port || device.isEmpty())
         return m_control->stop_watching();
     m_control->watch(txt_host->text().trimmed(), *port, device);
+}
+
+void UlvasProxyGUI::watch_focuser()
+{
+    const QString focuser = txt_focuser_name->text().trimmed();
+    if (focuser != Preferences::shared().focuser_name()) {
+        Preferences::shared().set_focuser_name(focuser);
+        _save_preferences();
+    }
+    const std::optional<qint64> port = _parse_port(txt_port->text());
+    m_control->watch_focuser(txt_host->text().trimmed(), port.value_or(-1),
+                             port ? focuser : QString());
+    _show_focuser();
 }
 
 void UlvasProxyGUI::update_link(bool ok, const QString &detail)
@@ -276,6 +320,8 @@ void UlvasProxyGUI::_start_control()
         QMessageBox::warning(this, tr("Figyelem"), tr("Érvénytelen Port szám!"));
         return;
     }
+    // The side buttons step the focuser of the fields as they are now.
+    watch_focuser();
     // The window cannot answer while a discovery runs (up to about five seconds).
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const RateDiscovery discovery = m_control->start(*port, mouse_path, mouse_identity);

@@ -41,12 +41,14 @@ public:
     QLineEdit *txt_host = nullptr;
     QLineEdit *txt_port = nullptr;
     QLineEdit *txt_device_name = nullptr;
+    QLineEdit *txt_focuser_name = nullptr;
     QLabel *lbl_mouse_hwid = nullptr;
     QLabel *lbl_direction = nullptr;
     QLabel *lbl_tracking = nullptr;
     QLabel *lbl_slew_name = nullptr;
     QLabel *lbl_link = nullptr;
     QLabel *lbl_mount = nullptr;
+    QLabel *lbl_focuser = nullptr;
     QPushButton *btn_detect_mouse = nullptr;
     QPushButton *btn_toggle = nullptr;
     // Night look on or off, at any time; the choice is remembered for the next start.
@@ -68,6 +70,8 @@ public slots:
     void update_link(bool ok, const QString &detail);
     // Watches the target in the fields, once they hold one.
     void watch_mount();
+    // The focuser in its field is the one the side buttons step, watched, and remembered.
+    void watch_focuser();
     void toggle_proxy();
     void show_error(const QString &message);
     void start_mouse_detection();
@@ -96,7 +100,11 @@ private:
     void _restore_detect_button();
     void _show_tracking(bool state);
     void _show_mount();
+    void _show_focuser();
 
     Controller *m_control = nullptr;
     std::unique_ptr<LinkStatus> m_link;
+    int m_focuser_step = 0;
+    bool m_focuser_by_time = false;
+    std::optional<bool> m_side_buttons; // of the mouse grabbed last
 };

@@ -3,24 +3,58 @@
 #include "common/retireworker.h"
 #include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
+#include "focus/focusercontrol.h"
+#include "focus/focuserdriver.h"
 #include "mount/indi/indinames.h"
 
 #include <QThread>
 
 Controller::Controller(const QString &device_name, QObject *parent)
     : QObject(parent), m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name),
-      m_monitor(new MountMonitor(this))
+      m_monitor(new MountMonitor(this)), m_focuser_monitor(new MountMonitor(this)),
+      m_focuser(new FocuserControl(this))
 {
     connect(m_monitor, &MountMonitor::tracking_reported, this,
             &Controller::_follow_reported_tracking);
     connect(m_monitor, &MountMonitor::slew_rate_reported, this, &Controller::_follow_reported_rate);
     connect(m_monitor, &MountMonitor::stop_not_taken, this, &Controller::_escalate);
+    _connect_focuser();
+}
+
+void Controller::_connect_focuser()
+{
+    connect(m_focuser_monitor, &MountMonitor::changed, this,
+            [this] { m_focuser->take_report(m_focuser_monitor->report().focuser); });
+    FocuserDriver *driver = m_focuser->driver();
+    connect(driver, &FocuserDriver::command_delivered, this,
+            [this](const QString &host, qint64 port, const QString &device,
+                   const QStringList &properties) {
+                m_focuser_monitor->note_command({host, port, device, properties});
+            });
+    connect(driver, &FocuserDriver::step_size_changed, this, &Controller::focuser_step_changed);
+    connect(driver, &FocuserDriver::link_status_changed, this, &Controller::link_status_changed);
+}
+
+void Controller::watch_focuser(const QString &host, qint64 port, const QString &device)
+{
+    m_focuser->set_target(host, port, device);
+    if (device.isEmpty())
+        m_focuser_monitor->stop_watching();
+    else
+        m_focuser_monitor->watch(host, port, device);
 }
 
 Controller::~Controller()
 {
-    for (MouseCaptureThread *capture : findChildren<MouseCaptureThread *>())
+    const QList<MouseCaptureThread *> captures = findChildren<MouseCaptureThread *>();
+    for (MouseCaptureThread *capture : captures)
         capture->request_stop();
+    // No worker presses any more: the focuser is let go, and its thread, which waits for no
+    // interruption, ends.
+    for (MouseCaptureThread *capture : captures)
+        capture->wait();
+    delete m_focuser;
+    m_focuser = nullptr;
     // The watches too: no thread object may go while its thread runs.
     for (QThread *worker : findChildren<QThread *>()) {
         worker->requestInterruption();
@@ -74,6 +108,8 @@ CaptureState Controller::stop()
     // stops again until it has ended.
     if (m_mouse_thread)
         m_mouse_thread->stop_thread();
+    // Whatever became of the worker's last release.
+    m_focuser->release();
     // The worker's last stop, sent as it ended, may have ended a motion of ours: it is watched
     // like any other, once, after what the worker told before it (still queued).
     if (m_mouse_thread && !running() && m_mouse_thread->stopped_our_motion_at_end() &&
@@ -97,12 +133,14 @@ CaptureState Controller::rest_state() const
 void Controller::finish()
 {
     stop_watching();
+    m_focuser_monitor->stop_watching();
     // Past the usual wait the worker is inside a mount command, which its network timeouts bound.
     if (running() && !m_mouse_thread->stop_thread())
         m_mouse_thread->wait();
     // A stop left undelivered by an earlier run gets its last tries before the program ends.
     if (m_proxy.motion.stop_pending())
         m_proxy.stop_retrier.finish(MouseCaptureThread::FINAL_STOP_SECONDS);
+    m_focuser->release_and_wait();
 }
 
 bool Controller::tracking_missing() const
@@ -169,6 +207,7 @@ void Controller::_start_capture_worker(const QString &mouse_path,
         if (worker == m_mouse_thread)
             emit capture_finished();
     });
+    _connect_focus_requests(worker);
     _note_commands(worker);
     worker->start();
 }
@@ -244,4 +283,35 @@ void Controller::_follow_reported_rate(int index, const QString &label)
         m_proxy.reported.report_rate(index);
     else
         m_proxy.current_rate_idx = index;
+}
+
+// Straight from the worker's thread to the focuser's: the window never holds a release back. A
+// mouse that goes or a worker that ends sends no release: it is made here.
+void Controller::_connect_focus_requests(MouseCaptureThread *worker)
+{
+    FocuserControl *focuser = m_focuser;
+    connect(
+        worker, &MouseCaptureThread::focus_requested, focuser,
+        [focuser](int direction) {
+            if (direction == 0)
+                focuser->release();
+            else
+                focuser->press(direction);
+        },
+        Qt::DirectConnection);
+    connect(
+        worker, &MouseCaptureThread::focus_step_changed, focuser,
+        [focuser](int clicks) { focuser->change_step(clicks); }, Qt::DirectConnection);
+    connect(
+        worker, &MouseCaptureThread::state_changed, focuser,
+        [focuser](CaptureState state) {
+            if (state == CaptureState::MouseGone)
+                focuser->release();
+        },
+        Qt::DirectConnection);
+    connect(
+        worker, &QThread::finished, focuser, [focuser] { focuser->release(); },
+        Qt::DirectConnection);
+    connect(worker, &MouseCaptureThread::focus_requested, this, &Controller::focus_requested);
+    connect(worker, &MouseCaptureThread::side_buttons_found, this, &Controller::side_buttons_found);
 }

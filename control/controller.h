@@ -9,12 +9,14 @@
 #include <QObject>
 #include <optional>
 
+class FocuserControl;
 class MountMonitor;
 class MouseCaptureThread;
 class QThread;
 
 // Control of the mount from the dedicated mouse. Owns the mount proxy for the program's whole
-// life, the watch of the mount (MountMonitor) and the capture worker while control runs; decides
+// life, the watch of the mount (MountMonitor), the focuser on the side buttons (its own watch
+// and FocuserControl) and the capture worker while control runs; decides
 // what happens at start and stop, and hands the window plain values to show. The mount's reports
 // reach the proxy here. Lives on the window's thread.
 class Controller final : public QObject
@@ -30,6 +32,9 @@ public:
     UlvasMountProxy &proxy() { return m_proxy; }
     const UlvasMountProxy &proxy() const { return m_proxy; }
     MountMonitor &monitor() const { return *m_monitor; }
+    // The focuser on the side buttons: what it reports, and its commands.
+    MountMonitor &focuser_monitor() const { return *m_focuser_monitor; }
+    FocuserControl &focuser() const { return *m_focuser; }
     // The current capture worker, also after a stop that timed out; null before the first start.
     MouseCaptureThread *mouse_thread() const { return m_mouse_thread; }
     // Control runs while the capture worker's thread runs, also after a stop that timed out.
@@ -38,6 +43,8 @@ public:
     // Watches this target from now on; nothing changes when it is the one watched.
     void watch(const QString &host, qint64 port, const QString &device);
     void stop_watching();
+    // The focuser the side buttons step, watched from now on; an empty device: none.
+    void watch_focuser(const QString &host, qint64 port, const QString &device);
     // Where the next commands go. Set before a start, also when the start goes no further.
     void set_target(const QString &host, const QString &device);
     // Starts control of the mouse at mouse_path on the target and port: the rates come from the
@@ -74,6 +81,11 @@ signals:
     void device_relocated(const QString &device_path);
     // The current capture worker has ended.
     void capture_finished();
+    // A side button held (FocusStepper::Inward or Outward) or released (0).
+    void focus_requested(int direction);
+    void focuser_step_changed(int size, bool by_time);
+    // Whether the grabbed mouse has side buttons.
+    void side_buttons_found(bool found);
 
 private:
     bool _take_watched_rates();
@@ -88,9 +100,13 @@ private:
     // The monitor's note of a motion command of ours (a direction or a stop); ends_our_motion
     // for a delivered stop that ended a motion of ours.
     void _note_motion_command(bool delivered, bool ends_our_motion);
+    void _connect_focuser();
+    void _connect_focus_requests(MouseCaptureThread *worker);
 
     UlvasMountProxy m_proxy;
     MountMonitor *m_monitor;
+    MountMonitor *m_focuser_monitor;
+    FocuserControl *m_focuser;
     MouseCaptureThread *m_mouse_thread = nullptr;
     // What the worker last told: whether a stop then ends a motion of ours.
     CaptureState m_last_state = CaptureState::Ended;

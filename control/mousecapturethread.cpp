@@ -60,6 +60,14 @@ void block_termination_signals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+bool has_side_buttons(const EvdevDevice &device)
+{
+    for (const unsigned int code : {BTN_SIDE, BTN_EXTRA, BTN_FORWARD, BTN_BACK})
+        if (device.reports(EV_KEY, code))
+            return true;
+    return false;
+}
+
 } // namespace
 
 MouseCaptureThread::MouseCaptureThread(UlvasMountProxy &proxy, QString device_path,
@@ -185,8 +193,10 @@ void MouseCaptureThread::run()
         rc = device.grab();
     // Read from the grabbed device: what an unplug waits for, whatever the settings held.
     const DeviceIdentity grabbed = rc == 0 ? device.identity() : DeviceIdentity();
-    if (rc == 0)
+    if (rc == 0) {
         arrivals.hold(device);
+        emit side_buttons_found(has_side_buttons(device));
+    }
     // Commands from now on find their connection open; a press may come any moment.
     if (rc == 0)
         proxy.keep_connections_ready(true);
@@ -398,6 +408,16 @@ void MouseCaptureThread::_carry_out(GestureIntent intent, bool reversed)
         return _step_rate(1);
     case GestureIntent::RateDown:
         return _step_rate(-1);
+    case GestureIntent::FocusInward:
+        return emit focus_requested(-1);
+    case GestureIntent::FocusOutward:
+        return emit focus_requested(1);
+    case GestureIntent::FocusRelease:
+        return emit focus_requested(0);
+    case GestureIntent::FocusStepUp:
+        return emit focus_step_changed(1);
+    case GestureIntent::FocusStepDown:
+        return emit focus_step_changed(-1);
     }
 }
 

@@ -85,6 +85,12 @@ signals:
     // A command could not be sent (ok false, with why), or one went through after such a failure.
     // Only changes are reported, never each command.
     void link_status_changed(bool ok, const QString &detail);
+    // A side button held (FocusStepper::Inward or Outward) or released (0); the wheel turned
+    // while one is held. The focuser's commands go out elsewhere: a focuser never holds the mount.
+    void focus_requested(int direction);
+    void focus_step_changed(int clicks);
+    // Whether the grabbed mouse has a side button at all.
+    void side_buttons_found(bool found);
 
 protected:
     void run() override;

@@ -34,6 +34,10 @@
 <context>
     <name>ControlTab</name>
     <message>
+        <source>Fókuszáló (oldalsó gombok):</source>
+        <translation>Focuser (side buttons):</translation>
+    </message>
+    <message>
         <source>Vezérlés Indítása</source>
         <translation>Start Control</translation>
     </message>
@@ -86,11 +90,13 @@
 • Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél
 • Görgő kattintás: Követés BE / KI kapcsolása
 • Görgő tekerése: Sebesség állítása
+• Oldalsó gombok nyomva tartva: Fókusz be / ki (közben görgő: lépésköz)
 • LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!</source>
         <translation>• Left button: click = Left/West | Quick double click + hold = Up/North
 • Right button: click = Right/East | Quick double click + hold = Down/South
 • Wheel click: Tracking ON / OFF
 • Wheel turn: Slew rate
+• Side buttons held: Focus in / out (wheel meanwhile: step size)
 • STOP: Press the [ESC] key on the keyboard!</translation>
     </message>
     <message>
@@ -100,6 +106,69 @@
     <message>
         <source>K-NY irány fordítva</source>
         <translation>E-W reversed</translation>
+    </message>
+</context>
+<context>
+    <name>FocuserStatusText</name>
+    <message>
+        <source>Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)</source>
+        <translation>Focuser: none given (the side buttons do nothing)</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: %1</source>
+        <translation>Focuser: %1</translation>
+    </message>
+    <message>
+        <source>Ennek az egérnek nincs oldalsó gombja!</source>
+        <translation>This mouse has no side buttons!</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: nincs kapcsolat a szerverrel, újra %1 mp múlva</source>
+        <translation>Focuser: no connection to the server, retrying in %1 s</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: nincs kapcsolat (%2), újra %1 mp múlva</source>
+        <translation>Focuser: no connection (%2), retrying in %1 s</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: a(z) &apos;%1&apos; eszköz nincs a szerveren</source>
+        <translation>Focuser: device &apos;%1&apos; is not on the server</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: a szerver nem válaszol</source>
+        <translation>Focuser: the server does not answer</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: a(z) &apos;%1&apos; meghajtója nincs csatlakoztatva!</source>
+        <translation>Focuser: the driver of &apos;%1&apos; is not connected!</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: a(z) &apos;%1&apos; nem léptethető fókuszáló</source>
+        <translation>Focuser: &apos;%1&apos; is no focuser that can be stepped</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: csatlakozás…</source>
+        <translation>Focuser: connecting…</translation>
+    </message>
+    <message>
+        <source>MOZOG</source>
+        <translation>MOVING</translation>
+    </message>
+    <message>
+        <source>ÁLL</source>
+        <translation>STOPPED</translation>
+    </message>
+    <message>
+        <source>  Pozíció: %1</source>
+        <translation>  Position: %1</translation>
+    </message>
+    <message>
+        <source>  Lépés: %1 ms</source>
+        <translation>  Step: %1 ms</translation>
+    </message>
+    <message>
+        <source>  Lépés: %1</source>
+        <translation>  Step: %1</translation>
     </message>
 </context>
 <context>

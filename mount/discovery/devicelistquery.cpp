@@ -20,8 +20,8 @@ double seconds_between(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The mounts in an answer as it arrives: the devices whose definitions of TELESCOPE_MOTION_NS
-// are well-formed, each once, in the server's order.
+// The mounts and focusers in an answer as it arrives: the devices whose definitions of
+// TELESCOPE_MOTION_NS (or of a focuser's motion) are well-formed, each once, in the server's order.
 class MountCollector final
 {
 public:
@@ -31,7 +31,8 @@ public:
                   if (!IndiVector::is_definition_tag(tag))
                       return false;
                   m_defined = true;
-                  return attributes.value(QLatin1String("name")) == IndiNames::MOTION_NS;
+                  const QString name = attributes.value(QLatin1String("name")).toString();
+                  return name == IndiNames::MOTION_NS || is_focuser_property(name);
               },
               IndiStreamFramer::Decoding::Drop)
     {
@@ -42,11 +43,10 @@ public:
         QList<IndiVector> messages;
         m_framer.feed(bytes, messages);
         for (const IndiVector &message : qAsConst(messages)) {
-            const QString &device = message.device;
-            if (!device.isEmpty() && !m_listed.contains(device)) {
-                m_listed.insert(device);
-                m_mounts.append(device);
-            }
+            if (message.name == IndiNames::MOTION_NS)
+                add(message.device, m_mounts, m_listed_mounts);
+            else
+                add(message.device, m_focusers, m_listed_focusers);
         }
     }
 
@@ -54,12 +54,30 @@ public:
     bool take_defined() { return std::exchange(m_defined, false); }
 
     const QStringList &mounts() const { return m_mounts; }
+    const QStringList &focusers() const { return m_focusers; }
 
 private:
+    static bool is_focuser_property(const QString &name)
+    {
+        return name == IndiNames::FOCUS_MOTION || name == IndiNames::REL_FOCUS_POSITION ||
+               name == IndiNames::FOCUS_TIMER;
+    }
+
+    static void add(const QString &device, QStringList &list, QSet<QString> &listed)
+    {
+        if (device.isEmpty() || listed.contains(device))
+            return;
+        listed.insert(device);
+        list.append(device);
+    }
+
     IndiStreamFramer m_framer;
     bool m_defined = false;
     QStringList m_mounts;
-    QSet<QString> m_listed; // a list's contains() made many devices quadratic
+    QStringList m_focusers;
+    // A list's contains() made many devices quadratic.
+    QSet<QString> m_listed_mounts;
+    QSet<QString> m_listed_focusers;
 };
 
 } // namespace
@@ -109,6 +127,7 @@ DeviceList DeviceListQuery::run(const QString &host, qint64 port, double time_li
         }
     }
     list.mounts = collector.mounts();
+    list.focusers = collector.focusers();
     return list;
 }
 
@@ -117,4 +136,11 @@ QStringList DeviceListQuery::mounts_in(const QByteArray &answer)
     MountCollector collector;
     collector.feed(answer);
     return collector.mounts();
+}
+
+QStringList DeviceListQuery::focusers_in(const QByteArray &answer)
+{
+    MountCollector collector;
+    collector.feed(answer);
+    return collector.focusers();
 }

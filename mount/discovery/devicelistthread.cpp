@@ -17,4 +17,6 @@ void DeviceListThread::run()
                                                  [this] { return isInterruptionRequested(); });
     if (!list.mounts.isEmpty())
         emit mounts_listed(list.mounts);
+    if (!list.focusers.isEmpty())
+        emit focusers_listed(list.focusers);
 }

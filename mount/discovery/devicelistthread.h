@@ -4,8 +4,9 @@
 #include <QStringList>
 #include <QThread>
 
-// Asks a server for its mounts off the window's thread, so a silent server never freezes the
-// window. Reports only a non-empty list: a server that does not answer changes nothing.
+// Asks a server for its mounts and focusers off the window's thread, so a silent server never
+// freezes the window. Reports only a non-empty list: a server that does not answer changes
+// nothing.
 class DeviceListThread final : public QThread
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 signals:
     void mounts_listed(const QStringList &mounts);
+    void focusers_listed(const QStringList &focusers);
 
 protected:
     void run() override;

@@ -15,6 +15,8 @@ inline const QString NEW_SWITCH_VECTOR = QStringLiteral("newSwitchVector");
 inline const QString ONE_SWITCH = QStringLiteral("oneSwitch");
 inline const QString DEF_SWITCH_VECTOR = QStringLiteral("defSwitchVector");
 inline const QString DEF_SWITCH = QStringLiteral("defSwitch");
+inline const QString NEW_NUMBER_VECTOR = QStringLiteral("newNumberVector");
+inline const QString ONE_NUMBER = QStringLiteral("oneNumber");
 inline const QString MESSAGE = QStringLiteral("message");
 inline const QString DEL_PROPERTY = QStringLiteral("delProperty");
 
@@ -31,5 +33,19 @@ inline const QString ABORT = QStringLiteral("ABORT");
 inline const QString PIER_SIDE = QStringLiteral("TELESCOPE_PIER_SIDE");
 inline const QString PIER_EAST = QStringLiteral("PIER_EAST");
 inline const QString PIER_WEST = QStringLiteral("PIER_WEST");
+
+// The standard focuser properties.
+inline const QString FOCUS_MOTION = QStringLiteral("FOCUS_MOTION");
+inline const QString FOCUS_INWARD = QStringLiteral("FOCUS_INWARD");
+inline const QString FOCUS_OUTWARD = QStringLiteral("FOCUS_OUTWARD");
+inline const QString REL_FOCUS_POSITION = QStringLiteral("REL_FOCUS_POSITION");
+inline const QString FOCUS_RELATIVE_POSITION = QStringLiteral("FOCUS_RELATIVE_POSITION");
+inline const QString ABS_FOCUS_POSITION = QStringLiteral("ABS_FOCUS_POSITION");
+inline const QString FOCUS_ABSOLUTE_POSITION = QStringLiteral("FOCUS_ABSOLUTE_POSITION");
+inline const QString FOCUS_MAX = QStringLiteral("FOCUS_MAX");
+inline const QString FOCUS_MAX_VALUE = QStringLiteral("FOCUS_MAX_VALUE");
+inline const QString FOCUS_TIMER = QStringLiteral("FOCUS_TIMER");
+inline const QString FOCUS_TIMER_VALUE = QStringLiteral("FOCUS_TIMER_VALUE");
+inline const QString FOCUS_ABORT_MOTION = QStringLiteral("FOCUS_ABORT_MOTION");
 
 } // namespace IndiNames

@@ -33,6 +33,16 @@ QString IndiWriter::new_switch_vector(const QString &device, const QString &prop
     return xml + QStringLiteral("</") + NEW_SWITCH_VECTOR + QStringLiteral(">\n");
 }
 
+QString IndiWriter::new_number_vector(const QString &device, const QString &property,
+                                      const QString &element, double value)
+{
+    return QLatin1Char('<') + NEW_NUMBER_VECTOR + attribute(QStringLiteral("device"), device) +
+           attribute(QStringLiteral("name"), property) + QStringLiteral("><") + ONE_NUMBER +
+           attribute(QStringLiteral("name"), element) + QLatin1Char('>') +
+           QString::number(value, 'g', 12) + QStringLiteral("</") + ONE_NUMBER +
+           QStringLiteral("></") + NEW_NUMBER_VECTOR + QStringLiteral(">\n");
+}
+
 QString IndiWriter::get_properties()
 {
     return empty_element(GET_PROPERTIES, attribute(QStringLiteral("version"), PROTOCOL_VERSION));

@@ -12,6 +12,9 @@ public:
     // Sets the switches of a property of device, in the order given.
     static QString new_switch_vector(const QString &device, const QString &property,
                                      const SwitchStates &states);
+    // Sets one number element of a property of device.
+    static QString new_number_vector(const QString &device, const QString &property,
+                                     const QString &element, double value);
     // Asks for the definitions of every device, of one device, or of one of its properties.
     static QString get_properties();
     static QString get_properties(const QString &device);

@@ -1,5 +1,7 @@
 #include "mount/stop/motionguard.h"
 
+#include "mount/stop/lastresortabort.h"
+
 #include <cerrno>
 
 namespace {
@@ -59,5 +61,7 @@ void MotionGuard::last_resort_stop()
         for (MotionTarget *target = guard->newest(); target; target = target->older())
             target->last_resort_stop();
     }
+    // After the mount's latched motion: a focuser's step ends on its own, the abort shortens it.
+    LastResortAbort::send();
     errno = saved_errno;
 }

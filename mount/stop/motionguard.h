@@ -44,7 +44,8 @@ public:
 
     // Sends the stop of every axis that may be moving because of us, on every mount, once per
     // axis (two tries each), with plain socket/connect/send/close: safe in a signal handler and
-    // in exit(). Uses the guard armed last in this process; does nothing when none was.
+    // in exit(). Uses the guard armed last in this process; does nothing when none was. Then
+    // the abort of a focuser still stepping (LastResortAbort).
     static void last_resort_stop();
 
 private:

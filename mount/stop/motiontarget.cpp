@@ -1,35 +1,12 @@
 #include "mount/stop/motiontarget.h"
 
-#include <cerrno>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "mount/stop/systemcallsend.h"
+
 #include <utility>
 
 namespace {
 
 constexpr int LAST_RESORT_TRIES = 2;
-
-// Only async-signal-safe calls: this runs inside signal handlers.
-bool send_with_system_calls(const SocketAddress &address, const char *data, size_t size)
-{
-    const int fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const timeval timeout{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    bool ok = ::connect(fd, address.get(), address.length) == 0;
-    size_t sent = 0;
-    while (ok && sent < size) {
-        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            sent += size_t(n);
-    }
-    ::close(fd);
-    return ok;
-}
 
 } // namespace
 

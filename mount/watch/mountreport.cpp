@@ -49,7 +49,7 @@ auto fields(const MountReport &r)
                     r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
                     r.parking, r.slewing, r.tracking, r.abort_defined, r.pier_side, r.rate_names,
                     r.rate_labels, r.rate_index, r.refusal, r.refusal_count, r.refusal_property,
-                    r.refusal_position, r.set_positions, r.motion_unknown);
+                    r.refusal_position, r.set_positions, r.motion_unknown, r.focuser);
 }
 
 // A number is the same as itself, also when it is no number (NaN): else an unchanged report would

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "mount/watch/focuserreport.h"
+
 #include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// What the mount reports, as the watch last heard it: what the window shows, and the slew rate
-// and tracking state the proxy takes its next rate or tracking step from.
+// What the watched device reports, as the watch last heard it (a focuser too, see focuser): what
+// the window shows, and the slew rate and tracking state the proxy takes its next rate or tracking
+// step from.
 struct MountReport
 {
     enum class Link {
@@ -64,6 +67,8 @@ struct MountReport
     // Motion properties (an axis, the coordinates of a slew, the park) deleted while they reported
     // motion, until defined again: the mount may still move, and nothing says whether it does.
     QStringList motion_unknown;
+    // What the device reports as a focuser, when it is one.
+    FocuserReport focuser;
 
     // The device has a motion axis: defined, or deleted while it moved (unknown, not absent).
     bool has_motion() const;

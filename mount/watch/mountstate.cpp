@@ -17,7 +17,9 @@ bool is_on(const QString &text)
 // The properties our commands set.
 bool is_commanded(const QString &name)
 {
-    return name == MOTION_NS || name == MOTION_WE || name == SLEW_RATE || name == TRACK_STATE;
+    return name == MOTION_NS || name == MOTION_WE || name == SLEW_RATE || name == TRACK_STATE ||
+           name == FOCUS_MOTION || name == REL_FOCUS_POSITION || name == FOCUS_TIMER ||
+           name == FOCUS_ABORT_MOTION;
 }
 
 // INDI numbers come as decimals or as sexagesimal "d:m:s" / "d m s". Only a finite number counts.
@@ -96,8 +98,11 @@ void apply_pier_side(std::optional<MountReport::PierSide> &side, const IndiVecto
 
 QSet<QString> MountState::properties()
 {
-    return {CONNECTION,  MOTION_NS, MOTION_WE,    PARK,     COORDINATES,
-            TRACK_STATE, SLEW_RATE, ABORT_MOTION, PIER_SIDE};
+    return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE,
+            ABORT_MOTION, PIER_SIDE,
+            // A focuser's, watched the same way.
+            FOCUS_MOTION, REL_FOCUS_POSITION, ABS_FOCUS_POSITION, FOCUS_MAX, FOCUS_TIMER,
+            FOCUS_ABORT_MOTION};
 }
 
 bool MountState::apply(const IndiVector &vector)
@@ -149,6 +154,8 @@ void MountState::apply_vector(const IndiVector &vector)
         report.abort_defined = true;
     else if (vector.name == PIER_SIDE)
         apply_pier_side(report.pier_side, vector);
+    else
+        report.focuser.apply(vector);
 }
 
 void MountState::apply_park(const IndiVector &vector)
@@ -222,6 +229,8 @@ void MountState::delete_property(const QString &name)
         report.abort_defined = false;
     else if (name == PIER_SIDE)
         report.pier_side.reset();
+    else
+        report.focuser.remove(name);
 }
 
 void MountState::forget_device()

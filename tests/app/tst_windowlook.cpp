@@ -189,12 +189,12 @@ private slots:
     void testFrameIsFixedWithTwoTabsAndNoBars()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
-        QCOMPARE(m_window->minimumSize(), QSize(480, 640));
-        QCOMPARE(m_window->maximumSize(), QSize(480, 640));
+        QCOMPARE(m_window->minimumSize(), QSize(480, 730));
+        QCOMPARE(m_window->maximumSize(), QSize(480, 730));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->resize(800, 900);
-        QCOMPARE(m_window->size(), QSize(480, 640));
+        QCOMPARE(m_window->size(), QSize(480, 730));
 
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QVERIFY(tabs);
@@ -240,6 +240,9 @@ private slots:
             "      QHBoxLayout",
             "        check \"É-D irány fordítva\" #chk_reverse_ns",
             "        check \"K-NY irány fordítva\" #chk_reverse_we",
+            "      QHBoxLayout",
+            "        label \"Fókuszáló (oldalsó gombok):\"",
+            "        edit \"\" #txt_focuser_name",
             "  group \"Külső Egér (kizárólagos vezérlés)\"",
             "    QVBoxLayout",
             "      label \"Nincs külső egér kiválasztva!\" #lbl_mouse_hwid",
@@ -256,6 +259,8 @@ private slots:
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Kapcsolat: —\" #lbl_link",
             "      label \"Figyelés: csatlakozás a szerverhez…\" #lbl_mount",
+            "      label \"Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)\" "
+            "#lbl_focuser",
             "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
             "Fel/Észak\"",
         };
@@ -290,11 +295,12 @@ private slots:
         QTest::newRow("mount link before the first start is grey and wraps")
             << "Kapcsolat: —"
             << "color: #a6adc8; font-size: 11px;" << false << true;
-        QTest::newRow("help has five lines, centred, not wrapped")
+        QTest::newRow("help has six lines, centred, not wrapped")
             << "• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = Fel/Észak\n"
                "• Jobb gomb: 1x katt = Jobbra/Kelet | Gyors 2x katt + nyomva tart = Le/Dél\n"
                "• Görgő kattintás: Követés BE / KI kapcsolása\n"
                "• Görgő tekerése: Sebesség állítása\n"
+               "• Oldalsó gombok nyomva tartva: Fókusz be / ki (közben görgő: lépésköz)\n"
                "• LEÁLLÍTÁS: Nyomd meg az [ESC] gombot a billentyűzeten!"
             << "color: #a6adc8; font-size: 10px;" << true << false;
     }
@@ -530,6 +536,9 @@ private slots:
             "      QHBoxLayout",
             "        check \"N-S reversed\" #chk_reverse_ns",
             "        check \"E-W reversed\" #chk_reverse_we",
+            "      QHBoxLayout",
+            "        label \"Focuser (side buttons):\"",
+            "        edit \"\" #txt_focuser_name",
             "  group \"External Mouse (exclusive control)\"",
             "    QVBoxLayout",
             "      label \"No external mouse chosen!\" #lbl_mouse_hwid",
@@ -546,6 +555,7 @@ private slots:
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Link: —\" #lbl_link",
             "      label \"Watch: connecting to the server…\" #lbl_mount",
+            "      label \"Focuser: none given (the side buttons do nothing)\" #lbl_focuser",
             "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
         };
         QCOMPARE(lines, expected);

@@ -7,7 +7,12 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <QFile>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,6 +72,11 @@ IndiServerFixture::IndiServerFixture(QString device_name, QString driver, QStrin
 {
 }
 
+IndiServerFixture::IndiServerFixture(QList<NamedDriver> drivers)
+    : m_device(drivers.value(0).device), m_named(std::move(drivers))
+{
+}
+
 IndiServerFixture::~IndiServerFixture()
 {
     stop();
@@ -80,7 +90,8 @@ QString IndiServerFixture::start()
         m_port = free_port();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Serial drivers pick their kind of mount from their own name; only the simulator is renamed.
-    if (m_serial_port.isEmpty())
+    // Named drivers are named one by one: INDIDEV would name them all alike.
+    if (m_serial_port.isEmpty() && m_named.isEmpty())
         env.insert(QStringLiteral("INDIDEV"), m_device);
     // Drivers keep their park state and settings in ~/.indi: a home of its own, so that a
     // mount parked by anything else on this machine never reaches a test, nor ours anything else.
@@ -90,9 +101,17 @@ QString IndiServerFixture::start()
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
-    m_server.start(QStringLiteral("indiserver"),
-                   {QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-u"),
-                    m_dir.filePath(QStringLiteral("indiserver")), m_driver});
+    QStringList arguments{QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-u"),
+                          m_dir.filePath(QStringLiteral("indiserver"))};
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    if (!m_named.isEmpty()) {
+        if (!QFile::exists(fifo) && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return QStringLiteral("no FIFO for indiserver");
+        arguments << QStringLiteral("-f") << fifo;
+    } else {
+        arguments << m_driver;
+    }
+    m_server.start(QStringLiteral("indiserver"), arguments);
     if (!m_server.waitForStarted(5000))
         return QStringLiteral("indiserver did not start: ") + m_server.errorString();
 
@@ -103,7 +122,45 @@ QString IndiServerFixture::start()
             return QStringLiteral("indiserver is not listening on port %1").arg(m_port);
         QThread::msleep(50);
     }
+    if (!m_named.isEmpty())
+        return _start_named_drivers();
     return _connect();
+}
+
+// indiserver reads its FIFO once it listens; each line starts one driver under its own name.
+QString IndiServerFixture::_start_named_drivers()
+{
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("fifo")));
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("indiserver does not read its FIFO");
+    QByteArray commands;
+    for (const NamedDriver &driver : qAsConst(m_named))
+        commands +=
+            QStringLiteral("start %1 -n \"%2\"\n").arg(driver.program, driver.device).toUtf8();
+    const bool written =
+        ::write(fd, commands.constData(), size_t(commands.size())) == commands.size();
+    ::close(fd);
+    if (!written)
+        return QStringLiteral("the FIFO took no commands");
+    return _connect_named();
+}
+
+QString IndiServerFixture::_connect_named()
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const NamedDriver &driver : qAsConst(m_named)) {
+        while (property_of(driver.device, driver.ready_property).isEmpty() ||
+               property_of(driver.device, QStringLiteral("CONNECTION"))
+                       .value(QStringLiteral("CONNECT")) != "On") {
+            if (timer.elapsed() > START_TIMEOUT_MS)
+                return QStringLiteral("%1 did not connect").arg(driver.device);
+            set_property_of(driver.device, QStringLiteral("CONNECTION.CONNECT=On"));
+            QThread::msleep(100);
+        }
+    }
+    return {};
 }
 
 // The telescope properties exist only once the driver is connected.
@@ -154,25 +211,36 @@ void IndiServerFixture::stop()
 // Asks the server like any INDI client would and reads the definition back.
 QMap<QString, QString> IndiServerFixture::property(const QString &name) const
 {
-    return parse_vector(_definition(name));
+    return property_of(m_device, name);
+}
+
+QMap<QString, QString> IndiServerFixture::property_of(const QString &device,
+                                                      const QString &name) const
+{
+    return parse_vector(_definition(device, name));
 }
 
 QString IndiServerFixture::property_state(const QString &name) const
 {
-    QXmlStreamReader xml(_definition(name));
+    return property_state_of(m_device, name);
+}
+
+QString IndiServerFixture::property_state_of(const QString &device, const QString &name) const
+{
+    QXmlStreamReader xml(_definition(device, name));
     if (!xml.readNextStartElement())
         return {};
     return xml.attributes().value(QLatin1String("state")).toString();
 }
 
-QByteArray IndiServerFixture::_definition(const QString &name) const
+QByteArray IndiServerFixture::_definition(const QString &device, const QString &name) const
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_port);
     if (!socket.waitForConnected(2000))
         return {};
     socket.write(QStringLiteral("<getProperties version=\"1.7\" device=\"%1\" name=\"%2\"/>\n")
-                     .arg(m_device.toHtmlEscaped(), name)
+                     .arg(device.toHtmlEscaped(), name)
                      .toUtf8());
     QByteArray answer;
     QElapsedTimer timer;
@@ -187,8 +255,13 @@ QByteArray IndiServerFixture::_definition(const QString &name) const
 
 void IndiServerFixture::set_property(const QString &assignment) const
 {
+    set_property_of(m_device, assignment);
+}
+
+void IndiServerFixture::set_property_of(const QString &device, const QString &assignment) const
+{
     run_tool(QStringLiteral("indi_setprop"), {QStringLiteral("-p"), QString::number(m_port),
-                                              m_device + QLatin1Char('.') + assignment});
+                                              device + QLatin1Char('.') + assignment});
 }
 
 bool IndiServerFixture::wait_for(const QString &property, const QString &element,

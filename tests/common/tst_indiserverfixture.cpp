@@ -58,7 +58,28 @@ class IndiServerFixtureTest final : public QObject
 private slots:
     void testMountParkedInUsersHomeStaysUnparked();
     void testServerDiesWithACrashedTest();
+    void testNamedDriversShareOneServer();
 };
+
+// Each driver answers under the name it was started with, never under its own default, and the
+// server's HOME is the fixture's.
+void IndiServerFixtureTest::testNamedDriversShareOneServer()
+{
+    const QString mount = QStringLiteral("Távcső \u2116 1");
+    const QString focuser = QStringLiteral("Fókusz B");
+    IndiServerFixture server(
+        {{QStringLiteral("indi_simulator_telescope"), mount, QStringLiteral("TELESCOPE_SLEW_RATE")},
+         {QStringLiteral("indi_simulator_focus"), focuser, QStringLiteral("REL_FOCUS_POSITION")}});
+    const QString failure = server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(server.device_name(), mount);
+    QVERIFY(!server.property(QStringLiteral("TELESCOPE_MOTION_NS")).isEmpty());
+    QVERIFY(!server.property_of(focuser, QStringLiteral("FOCUS_MOTION")).isEmpty());
+    QVERIFY(server.property_of(QStringLiteral("Focuser Simulator"), QStringLiteral("CONNECTION"))
+                .isEmpty());
+    QVERIFY(server.property_of(QStringLiteral("Telescope Simulator"), QStringLiteral("CONNECTION"))
+                .isEmpty());
+}
 
 void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
 {

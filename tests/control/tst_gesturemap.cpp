@@ -70,12 +70,37 @@ private slots:
         QTest::newRow("wheel turns step the rate, one step per event")
             << Sequence{wheel(0, 1), wheel(0.1, -1), wheel(0.2, 3), wheel(0.3, -2)}
             << Intents{I::RateUp, I::RateDown, I::RateUp, I::RateDown};
-        QTest::newRow("side buttons and other axes ask for nothing")
-            << Sequence{key(0, BTN_SIDE, 1),
-                        key(0.1, BTN_SIDE, 0),
+        QTest::newRow("other axes and buttons ask for nothing")
+            << Sequence{key(0, BTN_TASK, 1),
+                        key(0.1, BTN_TASK, 0),
                         {0.2, {EV_REL, REL_X, 5}},
                         {0.3, {EV_REL, REL_HWHEEL, 1}}}
             << Intents{I::None, I::None, I::None, I::None};
+        QTest::newRow("back side buttons focus inward while held")
+            << Sequence{key(0, BTN_SIDE, 1), key(0.1, BTN_SIDE, 0), key(0.2, BTN_BACK, 1),
+                        key(0.3, BTN_BACK, 0)}
+            << Intents{I::FocusInward, I::FocusRelease, I::FocusInward, I::FocusRelease};
+        QTest::newRow("forward side buttons focus outward while held")
+            << Sequence{key(0, BTN_EXTRA, 1), key(0.1, BTN_EXTRA, 0), key(0.2, BTN_FORWARD, 1),
+                        key(0.3, BTN_FORWARD, 0)}
+            << Intents{I::FocusOutward, I::FocusRelease, I::FocusOutward, I::FocusRelease};
+        QTest::newRow("a side button never moves the mount, nor a quick second press")
+            << Sequence{key(0, BTN_SIDE, 1), key(0.05, BTN_SIDE, 0), key(0.1, BTN_SIDE, 1),
+                        key(0.2, BTN_SIDE, 2)}
+            << Intents{I::FocusInward, I::FocusRelease, I::FocusInward, I::None};
+        QTest::newRow("the wheel steps the focuser's step while a side button is held")
+            << Sequence{key(0, BTN_EXTRA, 1), wheel(0.1, 1), wheel(0.2, -1), key(0.3, BTN_EXTRA, 0),
+                        wheel(0.4, 1)}
+            << Intents{I::FocusOutward, I::FocusStepUp, I::FocusStepDown, I::FocusRelease,
+                       I::RateUp};
+        QTest::newRow("the other side button reverses; the first one's release changes nothing")
+            << Sequence{key(0, BTN_SIDE, 1), key(0.1, BTN_EXTRA, 1), key(0.2, BTN_SIDE, 0),
+                        key(0.3, BTN_EXTRA, 0)}
+            << Intents{I::FocusInward, I::FocusOutward, I::None, I::FocusRelease};
+        QTest::newRow("mount buttons go on while a side button is held")
+            << Sequence{key(0, BTN_SIDE, 1), key(0.1, BTN_LEFT, 1), key(0.2, BTN_LEFT, 0),
+                        key(0.3, BTN_SIDE, 0)}
+            << Intents{I::FocusInward, I::MoveWest, I::Stop, I::FocusRelease};
     }
 
     void mapsGestures()
@@ -97,6 +122,16 @@ private slots:
         map.map({EV_KEY, BTN_LEFT, 0}, 10.1);
         map.forget_releases();
         QCOMPARE(map.map({EV_KEY, BTN_LEFT, 1}, 10.2), GestureIntent::MoveWest);
+    }
+
+    // A mouse that goes sends no release: after it, the wheel steps the rate again.
+    void forgottenReleasesHoldNoSideButton()
+    {
+        GestureMap map;
+        map.map({EV_KEY, BTN_SIDE, 1}, 10);
+        map.forget_releases();
+        QCOMPARE(map.map({EV_REL, REL_WHEEL, 1}, 10.2), GestureIntent::RateUp);
+        QCOMPARE(map.map({EV_KEY, BTN_SIDE, 0}, 10.3), GestureIntent::None);
     }
 };
 

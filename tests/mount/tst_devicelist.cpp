@@ -39,6 +39,8 @@ class TestDeviceList : public QObject
 private slots:
     void lists_mounts_data();
     void lists_mounts();
+    void lists_focusers_data();
+    void lists_focusers();
     void asks_for_every_property();
     void quiet_server_ends_the_read_early();
     void silent_server_gives_nothing_within_the_limit();
@@ -115,6 +117,38 @@ void TestDeviceList::lists_mounts()
     const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port(), 2.0);
     QCOMPARE(list.error, QString());
     QCOMPARE(list.mounts, mounts);
+}
+
+void TestDeviceList::lists_focusers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("focusers");
+    QTest::addColumn<QStringList>("mounts");
+    const QByteArray mount_a = motion("\"Mount A\"");
+    QTest::newRow("by any of their motion properties, in the server's order")
+        << vector("Number", "\"F2\"", "REL_FOCUS_POSITION") + CCD + mount_a +
+               vector("Switch", "\"F1\"", "FOCUS_MOTION") +
+               vector("Number", "\"F3\"", "FOCUS_TIMER")
+        << QStringList{"F2", "F1", "F3"} << QStringList{"Mount A"};
+    QTest::newRow("a focuser defining all of them is listed once")
+        << vector("Switch", "\"F1\"", "FOCUS_MOTION") +
+               vector("Number", "\"F1\"", "REL_FOCUS_POSITION") +
+               vector("Number", "\"F1\"", "FOCUS_TIMER")
+        << QStringList{"F1"} << QStringList{};
+    QTest::newRow("a position alone is no focuser to step")
+        << vector("Number", "\"F4\"", "ABS_FOCUS_POSITION") << QStringList{} << QStringList{};
+    QTest::newRow("a mount with a focuser of its own is in both lists")
+        << mount_a + vector("Switch", "\"Mount A\"", "FOCUS_MOTION") << QStringList{"Mount A"}
+        << QStringList{"Mount A"};
+}
+
+void TestDeviceList::lists_focusers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, focusers);
+    QFETCH(QStringList, mounts);
+    QCOMPARE(DeviceListQuery::focusers_in(answer), focusers);
+    QCOMPARE(DeviceListQuery::mounts_in(answer), mounts);
 }
 
 void TestDeviceList::asks_for_every_property()

@@ -89,6 +89,22 @@ const QByteArray LATIN1_RATES = "<defSwitchVector device=\"Scope\" name=\"TELESC
                                 "<defSwitch name=\"2x\" label=\"2\xB0/s\">Off</defSwitch>"
                                 "</defSwitchVector>\n";
 
+QByteArray number(const QByteArray &tag, const QByteArray &name, const QByteArray &element,
+                  const QByteArray &value, const QByteArray &state)
+{
+    const QByteArray one = tag.startsWith("def") ? "defNumber" : "oneNumber";
+    return "<" + tag + " device=\"" + DEVICE + "\" name=\"" + name + "\" state=\"" + state +
+           "\">\n  <" + one + " name=\"" + element + "\">" + value + "</" + one + ">\n</" + tag +
+           ">\n";
+}
+
+// The focuser simulator's definitions once connected, at 50000 of 100000.
+const QByteArray FOCUSER =
+    def_switch("FOCUS_MOTION", {{"FOCUS_INWARD", true}, {"FOCUS_OUTWARD", false}}, "Ok") +
+    number("defNumberVector", "REL_FOCUS_POSITION", "FOCUS_RELATIVE_POSITION", "0", "Ok") +
+    number("defNumberVector", "ABS_FOCUS_POSITION", "FOCUS_ABSOLUTE_POSITION", "50000", "Ok") +
+    number("defNumberVector", "FOCUS_MAX", "FOCUS_MAX_VALUE", "100000", "Ok");
+
 QByteArray other(QByteArray xml)
 {
     return xml.replace("device=\"Scope\"", "device=\"Other\"");
@@ -313,6 +329,52 @@ void TestMountState::reads_messages_data()
         << QList<QByteArray>{pier_east,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_PIER_SIDE\"/>"}
         << Check([](const MountReport &r) { return !r.pier_side && r.device_known; });
+    QTest::newRow("a focuser's definitions: steppable by count, where it stands, its range")
+        << QList<QByteArray>{FOCUSER} << Check([](const MountReport &r) {
+               const FocuserReport &f = r.focuser;
+               return r.device_known && f.motion_defined && f.relative_defined &&
+                      !f.timer_defined && !f.abort_defined && f.position == 50000.0 &&
+                      f.maximum == 100000.0 && !f.busy() && f.steps_ended == 0 && !r.has_motion();
+           });
+    QTest::newRow("a step answered: busy while it moves, one step ended once it is done")
+        << QList<QByteArray>{FOCUSER,
+                             number("setNumberVector", "ABS_FOCUS_POSITION",
+                                    "FOCUS_ABSOLUTE_POSITION", "50050", "Busy"),
+                             number("setNumberVector", "REL_FOCUS_POSITION",
+                                    "FOCUS_RELATIVE_POSITION", "100", "Busy")}
+        << Check([](const MountReport &r) {
+               return r.focuser.busy() && r.focuser.steps_ended == 0 &&
+                      r.focuser.position == 50050.0 &&
+                      r.set_positions.contains(IndiNames::REL_FOCUS_POSITION);
+           });
+    QTest::newRow("a step's end counts, also when it failed")
+        << QList<QByteArray>{FOCUSER,
+                             number("setNumberVector", "REL_FOCUS_POSITION",
+                                    "FOCUS_RELATIVE_POSITION", "100", "Ok"),
+                             number("setNumberVector", "REL_FOCUS_POSITION",
+                                    "FOCUS_RELATIVE_POSITION", "100", "Alert")}
+        << Check([](const MountReport &r) {
+               return !r.focuser.busy() && r.focuser.steps_ended == 2 &&
+                      r.refusal == IndiNames::REL_FOCUS_POSITION &&
+                      r.refusal_property == IndiNames::REL_FOCUS_POSITION;
+           });
+    QTest::newRow("a timer-only focuser with an abort; a position that is no number")
+        << QList<QByteArray>{number("defNumberVector", "FOCUS_TIMER", "FOCUS_TIMER_VALUE", "0",
+                                    "Idle"),
+                             def_switch("FOCUS_ABORT_MOTION", {{"ABORT", false}}),
+                             number("defNumberVector", "ABS_FOCUS_POSITION",
+                                    "FOCUS_ABSOLUTE_POSITION", "nan", "Ok"),
+                             number("defNumberVector", "FOCUS_MAX", "FOCUS_MAX_VALUE", "-5", "Ok")}
+        << Check([](const MountReport &r) {
+               return r.focuser.timer_defined && r.focuser.abort_defined && r.focuser.steppable() &&
+                      !r.focuser.position && !r.focuser.maximum;
+           });
+    QTest::newRow("a focuser's deleted property is forgotten")
+        << QList<QByteArray>{FOCUSER, "<delProperty device=\"Scope\" name=\"REL_FOCUS_POSITION\"/>",
+                             "<delProperty device=\"Scope\" name=\"ABS_FOCUS_POSITION\"/>"}
+        << Check([](const MountReport &r) {
+               return !r.focuser.steppable() && !r.focuser.position && r.focuser.motion_defined;
+           });
     QTest::newRow("a deleted property is forgotten")
         << QList<QByteArray>{RATES, "<delProperty device=\"Scope\" name=\"TELESCOPE_SLEW_RATE\"/>"}
         << Check([](const MountReport &r) { return r.rate_names.isEmpty() && r.rate_index < 0; });

@@ -1,0 +1,86 @@
+#include "focus/focuserdriver.h"
+
+#include "mount/stop/lastresortabort.h"
+
+FocuserDriver::FocuserDriver(QObject *parent) : QObject(parent), m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FocuserDriver::_pump);
+    m_clock.start();
+}
+
+void FocuserDriver::set_target(const QString &host, qint64 port, const QString &device)
+{
+    if (host == m_host && port == m_port && device == m_stepper.device())
+        return;
+    // The focuser we set moving is let go first: its step ends on its own, the abort stops it.
+    release();
+    m_host = host;
+    m_port = port;
+    m_stepper.set_device(device);
+    m_timer.stop();
+    _tell_step();
+}
+
+void FocuserDriver::take_report(const FocuserReport &report)
+{
+    m_stepper.take_report(report);
+    _tell_step();
+    _pump();
+}
+
+void FocuserDriver::press(int direction)
+{
+    m_stepper.press(direction < 0 ? FocusStepper::Inward : FocusStepper::Outward);
+    _pump();
+}
+
+void FocuserDriver::release()
+{
+    m_timer.stop();
+    if (const auto abort = m_stepper.release())
+        _send(*abort);
+    LastResortAbort::disarm();
+}
+
+void FocuserDriver::change_step(int clicks)
+{
+    m_stepper.change_step(clicks);
+    _tell_step();
+}
+
+void FocuserDriver::_pump()
+{
+    const qint64 now = m_clock.elapsed();
+    const auto step = m_stepper.next(now);
+    if (step && _send(*step) && m_stepper.report().abort_defined)
+        LastResortAbort::arm(m_link.address(), m_stepper.abort_command().message);
+    const int wait = m_stepper.wait_ms(m_clock.elapsed());
+    if (wait >= 0)
+        m_timer.start(wait);
+    else
+        m_timer.stop();
+}
+
+bool FocuserDriver::_send(const FocusStepper::Command &command)
+{
+    const QString error = m_link.send(m_host, m_port, command.message);
+    if (error.isEmpty())
+        emit command_delivered(m_host, m_port, m_stepper.device(), command.properties);
+    if (error != m_link_error) {
+        m_link_error = error;
+        emit link_status_changed(error.isEmpty(), error);
+    }
+    return error.isEmpty();
+}
+
+void FocuserDriver::_tell_step()
+{
+    const int size = m_stepper.step_size();
+    const bool by_time = m_stepper.by_time();
+    if (size == m_told_size && by_time == m_told_by_time)
+        return;
+    m_told_size = size;
+    m_told_by_time = by_time;
+    emit step_size_changed(size, by_time);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "focus/focuserlink.h"
+#include "focus/focusstepper.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Sends the focuser's steps while a side button is held, on the thread it lives on (its
+// commands wait for the network): FocusStepper decides, FocuserLink delivers. A step that could
+// not be delivered is tried again after the answer limit, never at once. While a step of a
+// focuser with an abort may run, the exit and crash handlers hold that abort (LastResortAbort).
+class FocuserDriver final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FocuserDriver)
+
+public:
+    explicit FocuserDriver(QObject *parent = nullptr);
+
+    const FocusStepper &stepper() const { return m_stepper; }
+
+    // On the driver's thread. An empty device: the side buttons do nothing.
+    void set_target(const QString &host, qint64 port, const QString &device);
+    void take_report(const FocuserReport &report);
+    void press(int direction);
+    void release();
+    void change_step(int clicks);
+
+signals:
+    void step_size_changed(int size, bool by_time);
+    // A command of ours reached the server: properties are what it set.
+    void command_delivered(const QString &host, qint64 port, const QString &device,
+                           const QStringList &properties);
+    // A command could not be sent (ok false, with why), or one went through after such a failure.
+    void link_status_changed(bool ok, const QString &detail);
+
+private:
+    void _pump();
+    // Whether it went through.
+    bool _send(const FocusStepper::Command &command);
+    void _tell_step();
+
+    FocusStepper m_stepper;
+    FocuserLink m_link;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QString m_host;
+    qint64 m_port = -1;
+    QString m_link_error;
+    int m_told_size = -1;
+    bool m_told_by_time = false;
+};

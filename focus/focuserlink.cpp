@@ -1,0 +1,25 @@
+#include "focus/focuserlink.h"
+
+#include "common/consoleline.h"
+#include "mount/link/oneshotsocket.h"
+
+QString FocuserLink::send(const QString &host, qint64 port, const QByteArray &message)
+{
+    QString error;
+    if (!m_server.holds(host, port))
+        error = m_server.resolve(host, port);
+    OneShotSocket socket;
+    if (error.isEmpty())
+        error = socket.connect_to(m_server.address());
+    if (error.isEmpty())
+        error = socket.send_all(message);
+    if (error.isEmpty())
+        error = socket.wait_acknowledged();
+    if (error.isEmpty())
+        return error;
+    // The server may have moved, or come back under another address.
+    m_server.invalidate();
+    print_console_line(
+        QStringLiteral("INDI Socket hiba (%1:%2): %3").arg(host).arg(port).arg(error));
+    return error;
+}

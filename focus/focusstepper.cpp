@@ -1,0 +1,121 @@
+#include "focus/focusstepper.h"
+
+#include "mount/indi/indinames.h"
+#include "mount/indi/indiwriter.h"
+
+#include <QtGlobal>
+#include <cmath>
+#include <utility>
+
+using namespace IndiNames;
+
+FocusStepper::FocusStepper(QString device) : m_device(std::move(device)) {}
+
+void FocusStepper::set_device(const QString &device)
+{
+    *this = FocusStepper(device);
+}
+
+void FocusStepper::take_report(const FocuserReport &report)
+{
+    m_report = report;
+    if (m_awaiting && report.steps_ended > m_ended_at_send)
+        m_awaiting = false;
+    if (!m_steps_chosen)
+        m_steps = _default_steps();
+}
+
+int FocusStepper::_default_steps() const
+{
+    if (!m_report.maximum)
+        return DEFAULT_STEPS;
+    const double part = std::round(*m_report.maximum / RANGE_PARTS);
+    return int(qBound(double(MIN_STEPS), part, double(MAX_STEPS)));
+}
+
+void FocusStepper::press(Direction direction)
+{
+    m_held = true;
+    m_direction = direction;
+}
+
+std::optional<FocusStepper::Command> FocusStepper::release()
+{
+    m_held = false;
+    if (!m_report.abort_defined || !(m_report.busy() || m_awaiting))
+        return std::nullopt;
+    m_awaiting = false;
+    return abort_command();
+}
+
+FocusStepper::Command FocusStepper::abort_command() const
+{
+    const QString abort =
+        IndiWriter::new_switch_vector(m_device, FOCUS_ABORT_MOTION, SwitchStates{{ABORT, true}});
+    return Command{abort.toUtf8(), {FOCUS_ABORT_MOTION}};
+}
+
+std::optional<FocusStepper::Command> FocusStepper::next(qint64 now_ms)
+{
+    if (!m_held || m_device.isEmpty() || !m_report.steppable())
+        return std::nullopt;
+    // A driver that never answers: the next step once the limit passed and nothing moves.
+    if (m_awaiting && now_ms - m_sent_at_ms >= ANSWER_LIMIT_MS && !m_report.busy())
+        m_awaiting = false;
+    if (m_awaiting)
+        return std::nullopt;
+    m_awaiting = true;
+    m_ended_at_send = m_report.steps_ended;
+    m_sent_at_ms = now_ms;
+    return _step_command();
+}
+
+// The direction and the step in one message: on two connections the server might read the step
+// first.
+FocusStepper::Command FocusStepper::_step_command() const
+{
+    Command command;
+    if (m_report.motion_defined) {
+        const bool in = m_direction == Inward;
+        command.message += IndiWriter::new_switch_vector(m_device, FOCUS_MOTION,
+                                                         {{FOCUS_INWARD, in}, {FOCUS_OUTWARD, !in}})
+                               .toUtf8();
+        command.properties << FOCUS_MOTION;
+    }
+    if (by_time()) {
+        command.message +=
+            IndiWriter::new_number_vector(m_device, FOCUS_TIMER, FOCUS_TIMER_VALUE, m_pulse_ms)
+                .toUtf8();
+        command.properties << FOCUS_TIMER;
+    } else {
+        command.message += IndiWriter::new_number_vector(m_device, REL_FOCUS_POSITION,
+                                                         FOCUS_RELATIVE_POSITION, m_steps)
+                               .toUtf8();
+        command.properties << REL_FOCUS_POSITION;
+    }
+    return command;
+}
+
+int FocusStepper::wait_ms(qint64 now_ms) const
+{
+    if (!m_held || !m_awaiting)
+        return -1;
+    const qint64 left = m_sent_at_ms + ANSWER_LIMIT_MS - now_ms;
+    // Past the limit only the focuser's report of the end of its move lets the next step go.
+    if (left <= 0)
+        return m_report.busy() ? -1 : 0;
+    return int(left);
+}
+
+void FocusStepper::change_step(int clicks)
+{
+    for (; clicks > 0; --clicks) {
+        m_steps = qMin(m_steps * 2, MAX_STEPS);
+        m_pulse_ms = qMin(m_pulse_ms * 2, MAX_PULSE_MS);
+    }
+    for (; clicks < 0; ++clicks) {
+        m_steps = qMax(m_steps / 2, MIN_STEPS);
+        m_pulse_ms = qMax(m_pulse_ms / 2, MIN_PULSE_MS);
+    }
+    m_steps_chosen = true;
+}

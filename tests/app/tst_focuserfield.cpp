@@ -1,0 +1,99 @@
+// The focuser's field: remembered in the preferences file beside config.ini (which keeps its
+// form), and offered the server's focusers as the mount's field is offered its mounts.
+#include "app/devicepicker.h"
+#include "app/ulvasproxygui.h"
+#include "indiserverfixture.h"
+#include "settings/preferences.h"
+#include "windowtest.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QTest>
+
+namespace {
+
+const QString MOUNT = QStringLiteral("Távcső M");
+const QString FOCUSER = QStringLiteral("Fókusz M");
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FocuserFieldTest final : public WindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = m_server.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup()
+    {
+        close_window();
+        Preferences::reload_shared();
+    }
+
+    void fieldIsRememberedBesideConfig()
+    {
+        m_dir = std::make_unique<WorkingDirectory>();
+        m_dir->writeConfig(MOUNT, QString());
+        QFile preferences(m_dir->path() + QLatin1Char('/') + QLatin1String(PREFERENCES_FILE));
+        QVERIFY(preferences.open(QIODevice::WriteOnly));
+        preferences.write(QStringLiteral("{\"focuser_name\": \"%1\"}").arg(FOCUSER).toUtf8());
+        preferences.close();
+        Preferences::reload_shared();
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_window = std::make_unique<UlvasProxyGUI>();
+        QCOMPARE(m_window->txt_focuser_name->text(), FOCUSER);
+
+        const QByteArray config = read_file(m_dir->path() + QStringLiteral("/config.ini"));
+        m_window->txt_focuser_name->setText(QStringLiteral("Másik <b>fókusz</b>"));
+        emit m_window->txt_focuser_name->editingFinished();
+        QVERIFY(read_file(preferences.fileName()).contains("Másik <b>fókusz</b>"));
+        QCOMPARE(read_file(m_dir->path() + QStringLiteral("/config.ini")), config);
+        // A name from a file or the server is shown as plain text.
+        QCOMPARE(m_window->lbl_focuser->textFormat(), Qt::PlainText);
+    }
+
+    void fieldOffersTheServersFocusers()
+    {
+        open_window(MOUNT);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const QList<DevicePicker *> pickers = m_window->findChildren<DevicePicker *>();
+        QCOMPARE(pickers.size(), 2);
+        m_window->txt_port->setText(QString::number(m_server.port()));
+        m_window->txt_host->setFocus();
+        QTRY_VERIFY(m_window->txt_host->hasFocus());
+        m_window->txt_focuser_name->setFocus();
+        QTRY_VERIFY(m_window->txt_focuser_name->hasFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(1)), QStringList{FOCUSER}, 10000);
+        m_window->txt_device_name->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(0)), QStringList{MOUNT}, 10000);
+    }
+
+private:
+    static QStringList offered(const DevicePicker *picker)
+    {
+        return qobject_cast<QStringListModel *>(picker->completer()->model())->stringList();
+    }
+
+    IndiServerFixture m_server{
+        {{QStringLiteral("indi_simulator_telescope"), MOUNT, QStringLiteral("TELESCOPE_SLEW_RATE")},
+         {QStringLiteral("indi_simulator_focus"), FOCUSER, QStringLiteral("REL_FOCUS_POSITION")}}};
+};
+
+QTEST_MAIN(FocuserFieldTest)
+#include "tst_focuserfield.moc"

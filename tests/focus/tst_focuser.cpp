@@ -1,0 +1,128 @@
+#include "indiserverfixture.h"
+
+#include "app/focuserstatustext.h"
+#include "control/controller.h"
+#include "control/mountmonitor.h"
+#include "focus/focusercontrol.h"
+#include "focus/focuserdriver.h"
+#include "focus/focusstepper.h"
+
+#include <QtTest>
+
+namespace {
+
+// Neither is the simulators' own name: each driver answers only under the name it was given.
+const QString MOUNT = QStringLiteral("Távcső F");
+const QString FOCUSER = QStringLiteral("Fókusz F <1>");
+const QString HOST = QStringLiteral("127.0.0.1");
+
+QList<IndiServerFixture::NamedDriver> drivers()
+{
+    return {
+        {QStringLiteral("indi_simulator_telescope"), MOUNT, QStringLiteral("TELESCOPE_SLEW_RATE")},
+        {QStringLiteral("indi_simulator_focus"), FOCUSER, QStringLiteral("REL_FOCUS_POSITION")}};
+}
+
+} // namespace
+
+// The focuser on the side buttons, driven as the mouse's worker drives it (press, hold,
+// release), against the real focuser simulator beside the telescope simulator on one server.
+class FocuserTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString failure = m_server.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void init()
+    {
+        m_control = std::make_unique<Controller>(MOUNT);
+        m_control->watch(HOST, m_server.port(), MOUNT);
+        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable() && report().focuser.position, 10000);
+    }
+
+    void cleanup() { m_control.reset(); }
+
+    // Held out the position rises step by step, and stands once released; held in it falls.
+    // The mount never moves.
+    void holdStepsAndReleaseSettles()
+    {
+        const double start = position();
+        hold(FocusStepper::Outward, 1000);
+        const double released = settled_position();
+        QVERIFY2(released > start + 100, qPrintable(QString::number(released - start)));
+        QTest::qWait(700);
+        QCOMPARE(position(), released);
+        hold(FocusStepper::Inward, 1000);
+        QVERIFY(settled_position() < released - 100);
+        for (const QString &axis :
+             {QStringLiteral("TELESCOPE_MOTION_NS"), QStringLiteral("TELESCOPE_MOTION_WE")})
+            for (const QString &value : m_server.property(axis))
+                QCOMPARE(value, QStringLiteral("Off"));
+    }
+
+    // The wheel's change of the step is what the next steps move.
+    void changedStepIsWhatMoves()
+    {
+        m_control->focuser().change_step(-6); // 100 -> 1
+        const double start = position();
+        hold(FocusStepper::Outward, 300);
+        const double moved = settled_position() - start;
+        QVERIFY2(moved >= 1 && moved < 100, qPrintable(QString::number(moved)));
+    }
+
+    // What the line says of a focuser that is not there, or whose driver is off.
+    void lineTellsWhyNothingSteps()
+    {
+        m_control->watch_focuser(HOST, m_server.port(), QStringLiteral("Nincs ilyen"));
+        QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs a szerveren")), 10000);
+        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("Pozíció")), 10000);
+        m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.DISCONNECT=On"));
+        QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs csatlakoztatva")), 10000);
+        m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.CONNECT=On"));
+        QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable(), 10000);
+    }
+
+private:
+    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+
+    QString line() const
+    {
+        FocuserStatusText::Context context;
+        context.device = m_control->focuser_monitor().device();
+        return FocuserStatusText::line(report(), context);
+    }
+
+    double position() const
+    {
+        return m_server.property_of(FOCUSER, QStringLiteral("ABS_FOCUS_POSITION"))
+            .value(QStringLiteral("FOCUS_ABSOLUTE_POSITION"))
+            .toDouble();
+    }
+
+    // Where the focuser stands once the step under way has ended.
+    double settled_position()
+    {
+        QTest::qWait(500);
+        return position();
+    }
+
+    void hold(FocusStepper::Direction direction, int ms)
+    {
+        m_control->focuser().press(direction);
+        QTest::qWait(ms);
+        m_control->focuser().release();
+    }
+
+    IndiServerFixture m_server{drivers()};
+    std::unique_ptr<Controller> m_control;
+};
+
+QTEST_GUILESS_MAIN(FocuserTest)
+#include "tst_focuser.moc"
