@@ -1,6 +1,6 @@
 #include "app/abouttab.h"
 
-#include "app/labelstyle.h"
+#include "app/look/labelstyle.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/controltab.h"
 
-#include "app/labelstyle.h"
+#include "app/look/labelstyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

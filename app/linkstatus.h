@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/labelstyle.h"
+#include "app/look/labelstyle.h"
 #include "mount/discovery/ratediscovery.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/entry/commandline.h"
 
-#include "app/nightlook.h"
+#include "app/look/nightlook.h"
 #include "settings/config.h"
 #include "settings/preferences.h"
 

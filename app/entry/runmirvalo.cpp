@@ -1,11 +1,11 @@
 #include "app/entry/runmirvalo.h"
 
 #include "app/entry/commandline.h"
-#include "mount/stop/crashstop.h"
-#include "input/evdevlibrary.h"
-#include "mount/stop/terminationsignals.h"
 #include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
+#include "input/evdevlibrary.h"
+#include "mount/stop/crashstop.h"
+#include "mount/stop/terminationsignals.h"
 
 #include <QApplication>
 

@@ -4,9 +4,9 @@
 // null-write, abort, exit, closed-stdout), CRASHPROBE_THREAD (main, or capture: the capture worker
 // holds a uinput mouse's left button and meets its end at the release).
 #include "common/consoleline.h"
-#include "mount/stop/crashstop.h"
-#include "input/evdevlibrary.h"
 #include "control/mousecapturethread.h"
+#include "input/evdevlibrary.h"
+#include "mount/stop/crashstop.h"
 #include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 

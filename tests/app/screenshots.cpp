@@ -3,7 +3,7 @@
 // screenshot-control-en.png and screenshot-about-en.png; with "night", the night look as
 // screenshot-control-night.png (and -night-en). scripts/screenshots.sh runs it on an Xvfb display.
 #include "app/entry/uitranslation.h"
-#include "app/nightlook.h"
+#include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
 #include "control/mountmonitor.h"
 #include "input/evdevlibrary.h"

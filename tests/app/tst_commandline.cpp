@@ -1,10 +1,10 @@
 // The program's own options: where config.ini is read and saved, the answers to --help and
 // --version (also without a display), and what a bad option does.
 #include "app/entry/commandline.h"
-#include "settings/config.h"
+#include "app/ulvasproxygui.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
-#include "app/ulvasproxygui.h"
+#include "settings/config.h"
 #include "workingdirectory.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // The device field offers the server's mounts: fetched off the window's thread when the user
 // enters the field, kept when a server does not answer, never changing what was typed.
-#include "closedport.h"
-#include "mount/discovery/devicelistthread.h"
 #include "app/devicepicker.h"
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "lateserver.h"
 #include "app/ulvasproxygui.h"
+#include "closedport.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "lateserver.h"
+#include "mount/discovery/devicelistthread.h"
 #include "windowtest.h"
 
 #include <QAbstractItemView>

@@ -1,13 +1,13 @@
 // What the window tells about the mount at the start of control and while commands go out, with
 // the real simulator. The worker cannot find its mouse here; commands are driven through it
 // directly once it has ended.
-#include "closedport.h"
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "input/inputevent.h"
-#include "control/mousecapturethread.h"
-#include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
+#include "closedport.h"
+#include "control/mousecapturethread.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "input/inputevent.h"
+#include "mount/ulvasmountproxy.h"
 #include "windowtest.h"
 
 #include <QLabel>
@@ -150,7 +150,7 @@ private slots:
         // A server passes nothing on for a device it does not know.
         if (device == server.device_name())
             QVERIFY(server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                   QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
+                                    QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
         QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, server.port()));
         QCOMPARE(m_window->lbl_link->styleSheet(), styleAfterFailure);
         _send(BTN_RIGHT, 0);

@@ -1,10 +1,10 @@
 // The window's side of choosing the mouse: the three outcomes of a detection, what is saved, and
 // a real detection on a machine that has no input devices at all.
-#include "input/evdevlibrary.h"
-#include "modalanswerer.h"
-#include "input/mousedetectthread.h"
-#include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
+#include "input/evdevlibrary.h"
+#include "input/mousedetectthread.h"
+#include "modalanswerer.h"
+#include "mount/ulvasmountproxy.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 

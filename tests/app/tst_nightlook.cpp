@@ -3,10 +3,10 @@
 // --night, what is remembered, and a start-up notice in the remembered look.
 #include "app/entry/commandline.h"
 #include "app/entry/uitranslation.h"
-#include "app/labelstyle.h"
-#include "app/nightlook.h"
+#include "app/look/labelstyle.h"
+#include "app/look/nightlook.h"
+#include "app/look/windowstylesheet.h"
 #include "app/startupnotice.h"
-#include "app/windowstylesheet.h"
 #include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"

@@ -1,12 +1,12 @@
 // Starting and stopping control on a machine without input devices: the checks, their order,
 // what is saved, the discovery and the end of a worker that cannot find its mouse.
-#include "closedport.h"
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "modalanswerer.h"
-#include "control/mousecapturethread.h"
-#include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
+#include "closedport.h"
+#include "control/mousecapturethread.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "modalanswerer.h"
+#include "mount/ulvasmountproxy.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 

@@ -1,10 +1,10 @@
 // What the window shows before the user does anything: the mouse label from the settings and
 // the one start-up notice, also on a machine without libevdev.
-#include "input/evdevlibrary.h"
-#include "modalanswerer.h"
-#include "input/mouseaccess.h"
-#include "mount/ulvasmountproxy.h"
 #include "app/ulvasproxygui.h"
+#include "input/evdevlibrary.h"
+#include "input/mouseaccess.h"
+#include "modalanswerer.h"
+#include "mount/ulvasmountproxy.h"
 #include "workingdirectory.h"
 
 #include <QFile>

@@ -3,11 +3,11 @@
 // not from what Mirvalo last sent.
 #include <QApplication>
 
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "control/mountmonitor.h"
-#include "uinputtestmain.h"
 #include "app/ulvasproxygui.h"
+#include "control/mountmonitor.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "uinputtestmain.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 

@@ -3,15 +3,15 @@
 // stop that the server did not take. Runs inside the VM.
 #include <QApplication>
 
+#include "app/ulvasproxygui.h"
 #include "childprocess.h"
-#include "input/evdevlibrary.h"
+#include "control/mousecapturethread.h"
 #include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
 #include "lateserver.h"
 #include "modalanswerer.h"
-#include "control/mousecapturethread.h"
-#include "uinputtestmain.h"
 #include "mount/ulvasmountproxy.h"
-#include "app/ulvasproxygui.h"
+#include "uinputtestmain.h"
 #include "virtualdevice.h"
 #include "windowtest.h"
 #include "workingdirectory.h"

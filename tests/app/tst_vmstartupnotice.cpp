@@ -2,10 +2,10 @@
 // VM): it appears only when no mouse node opens, names why, and points at the udev rule and sudo.
 #include <QApplication>
 
+#include "app/ulvasproxygui.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "uinputtestmain.h"
-#include "app/ulvasproxygui.h"
 #include "virtualdevice.h"
 #include "workingdirectory.h"
 

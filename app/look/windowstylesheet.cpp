@@ -1,4 +1,4 @@
-#include "app/windowstylesheet.h"
+#include "app/look/windowstylesheet.h"
 
 #include <QStringList>
 #include <utility>

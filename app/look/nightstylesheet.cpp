@@ -1,6 +1,6 @@
-#include "app/nightstylesheet.h"
+#include "app/look/nightstylesheet.h"
 
-#include "app/nightpalette.h"
+#include "app/look/nightpalette.h"
 
 #include <QStringList>
 #include <utility>

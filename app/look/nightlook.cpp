@@ -1,10 +1,10 @@
-#include "app/nightlook.h"
+#include "app/look/nightlook.h"
 
-#include "app/labelstyle.h"
-#include "app/nighticonstyle.h"
-#include "app/nightpalette.h"
-#include "app/nightstylesheet.h"
-#include "app/windowstylesheet.h"
+#include "app/look/labelstyle.h"
+#include "app/look/nighticonstyle.h"
+#include "app/look/nightpalette.h"
+#include "app/look/nightstylesheet.h"
+#include "app/look/windowstylesheet.h"
 
 #include <QApplication>
 #include <QPalette>

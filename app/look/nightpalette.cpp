@@ -1,4 +1,4 @@
-#include "app/nightpalette.h"
+#include "app/look/nightpalette.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
-#include "app/labelstyle.h"
+#include "app/look/labelstyle.h"
 
-#include "app/nightlook.h"
-#include "app/nightpalette.h"
+#include "app/look/nightlook.h"
+#include "app/look/nightpalette.h"
 
 namespace {
 

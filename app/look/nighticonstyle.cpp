@@ -1,7 +1,7 @@
-#include "app/nighticonstyle.h"
+#include "app/look/nighticonstyle.h"
 
-#include "app/nightlook.h"
-#include "app/nightpalette.h"
+#include "app/look/nightlook.h"
+#include "app/look/nightpalette.h"
 
 #include <QIcon>
 
