@@ -57,10 +57,11 @@ FocusStepper::Command FocusStepper::abort_command() const
 
 std::optional<FocusStepper::Command> FocusStepper::next(qint64 now_ms)
 {
+    _note_motion(now_ms);
     if (!m_held || m_device.isEmpty() || !m_report.steppable())
         return std::nullopt;
     // A driver that never answers: the next step once the limit passed and nothing moves.
-    if (m_awaiting && now_ms - m_sent_at_ms >= ANSWER_LIMIT_MS && !m_report.busy())
+    if (m_awaiting && now_ms - _limit_from() >= ANSWER_LIMIT_MS && !m_report.busy())
         m_awaiting = false;
     if (m_awaiting)
         return std::nullopt;
@@ -68,6 +69,22 @@ std::optional<FocusStepper::Command> FocusStepper::next(qint64 now_ms)
     m_ended_at_send = m_report.steps_ended;
     m_sent_at_ms = now_ms;
     return _step_command();
+}
+
+// A focuser may end a move in two messages (Moonlite: ABS_FOCUS_POSITION Ok, then
+// REL_FOCUS_POSITION Ok): once it stood, its answer to the step may still be on the way, and a
+// step sent on the limit meanwhile would take that answer for its own and let another go at once.
+void FocusStepper::_note_motion(qint64 now_ms)
+{
+    const bool busy = m_report.busy();
+    if (m_was_busy && !busy)
+        m_still_since_ms = now_ms;
+    m_was_busy = busy;
+}
+
+qint64 FocusStepper::_limit_from() const
+{
+    return qMax(m_sent_at_ms, m_still_since_ms);
 }
 
 // The direction and the step in one message: on two connections the server might read the step
@@ -100,7 +117,7 @@ int FocusStepper::wait_ms(qint64 now_ms) const
 {
     if (!m_held || !m_awaiting)
         return -1;
-    const qint64 left = m_sent_at_ms + ANSWER_LIMIT_MS - now_ms;
+    const qint64 left = _limit_from() + ANSWER_LIMIT_MS - now_ms;
     // Past the limit only the focuser's report of the end of its move lets the next step go.
     if (left <= 0)
         return m_report.busy() ? -1 : 0;

@@ -10,9 +10,9 @@
 // The focuser's moves while a side button is held, as a series of small self-terminating steps:
 // FOCUS_MOTION for the direction with one REL_FOCUS_POSITION step, or a short FOCUS_TIMER pulse
 // on a focuser that only moves by time. The next step goes only once the focuser has answered
-// the last one (or, from a driver that never answers, ANSWER_LIMIT_MS later while it reports no
-// move): never a step queued ahead, so a lost release costs at most one step. No thread or timer
-// of its own: the caller asks next() when a report came or wait_ms() has passed.
+// the last one (or, from a driver that never answers, ANSWER_LIMIT_MS after the step or after it
+// stopped reporting a move): never a step queued ahead, so a lost release costs at most one step.
+// No thread or timer of its own: the caller asks next() when a report came or wait_ms() has passed.
 class FocusStepper final
 {
 public:
@@ -64,6 +64,10 @@ public:
 
 private:
     Command _step_command() const;
+    // Notes when the focuser stopped reporting a move.
+    void _note_motion(qint64 now_ms);
+    // The answer limit counts from the step, or from when the focuser stood after it.
+    qint64 _limit_from() const;
     int _default_steps() const;
 
     QString m_device;
@@ -73,6 +77,8 @@ private:
     bool m_awaiting = false;
     quint64 m_ended_at_send = 0;
     qint64 m_sent_at_ms = 0;
+    bool m_was_busy = false;
+    qint64 m_still_since_ms = 0;
     int m_steps = DEFAULT_STEPS;
     bool m_steps_chosen = false; // by the wheel: a range reported later leaves it
     int m_pulse_ms = DEFAULT_PULSE_MS;

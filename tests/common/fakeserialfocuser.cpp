@@ -1,5 +1,6 @@
 #include "fakeserialfocuser.h"
 
+#include <QDateTime>
 #include <QThread>
 
 #include <cerrno>
@@ -100,6 +101,8 @@ void FakeSerialFocuser::_handle(const QByteArray &command)
     {
         QMutexLocker lock(&m_mutex);
         m_commands.append(QString::fromLatin1(command));
+        m_arrivals_ms.append(QDateTime::currentMSecsSinceEpoch());
+        m_positions_at_commands.append(_position_locked());
         answer = _answer(command.mid(1, command.size() - 2));
     }
     if (!answer.isEmpty())
@@ -130,6 +133,8 @@ QByteArray FakeSerialFocuser::_answer(const QByteArray &name)
         if (ok)
             m_next_target = qBound(0, target, MAX_POSITION);
     } else if (name == "FG") {
+        if (_moving_locked())
+            ++m_goes_while_moving;
         m_origin = _position_locked();
         m_target = m_next_target;
         m_started_ms = m_clock.elapsed();
@@ -177,6 +182,24 @@ bool FakeSerialFocuser::moving() const
 {
     QMutexLocker lock(&m_mutex);
     return _moving_locked();
+}
+
+int FakeSerialFocuser::goes_while_moving() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_goes_while_moving;
+}
+
+QList<int> FakeSerialFocuser::positions_at_commands() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_positions_at_commands;
+}
+
+QList<qint64> FakeSerialFocuser::arrivals_ms() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_arrivals_ms;
 }
 
 int FakeSerialFocuser::halts_while_moving() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -31,12 +32,18 @@ public:
     bool moving() const;
     // How many ":FQ#" halts came while the motor ran.
     int halts_while_moving() const;
+    // How many ":FG#" goes came while the motor still ran toward an earlier target.
+    int goes_while_moving() const;
 
     // Every command received so far, in order, with its terminator (":SN2774#").
     QStringList commands() const;
     // The same without the periodic position, moving and temperature queries, so motion reads
     // plainly.
     QStringList commands_without_polls() const;
+    // When each of commands() arrived, in ms since the epoch (the clock of RawIndiClient).
+    QList<qint64> arrivals_ms() const;
+    // Where the motor was when each of commands() arrived.
+    QList<int> positions_at_commands() const;
     // Polls (bounded) until command has been received; true when it was.
     bool wait_for_command(const QString &command, int timeout_ms = 5000) const;
     // Polls (bounded) until the motor stands; true when it does.
@@ -58,6 +65,8 @@ private:
     std::thread m_thread;
     mutable QMutex m_mutex;
     QStringList m_commands;
+    QList<qint64> m_arrivals_ms;
+    QList<int> m_positions_at_commands;
     const int m_steps_per_second;
     QElapsedTimer m_clock;
     // A run goes from m_origin, started at m_started_ms, toward m_target.
@@ -67,6 +76,7 @@ private:
     int m_next_target;
     bool m_running = false;
     int m_halts_while_moving = 0;
+    int m_goes_while_moving = 0;
     QByteArray m_speed = "02";
     bool m_half_step = false;
 };

@@ -117,8 +117,33 @@ private slots:
         stepper.take_report(busy);
         QVERIFY(!stepper.next(FocusStepper::ANSWER_LIMIT_MS + 1));
         QCOMPARE(stepper.wait_ms(FocusStepper::ANSWER_LIMIT_MS + 1), -1);
+        // Once it stands the limit counts again: its answer may be on the way.
         stepper.take_report(relative_focuser());
-        QVERIFY(stepper.next(FocusStepper::ANSWER_LIMIT_MS + 2));
+        QVERIFY(!stepper.next(FocusStepper::ANSWER_LIMIT_MS + 2));
+        QCOMPARE(stepper.wait_ms(FocusStepper::ANSWER_LIMIT_MS + 2), FocusStepper::ANSWER_LIMIT_MS);
+        QVERIFY(stepper.next(2 * FocusStepper::ANSWER_LIMIT_MS + 2));
+    }
+
+    // Moonlite ends a move with ABS_FOCUS_POSITION Ok, then REL_FOCUS_POSITION Ok (its
+    // REL_FOCUS_POSITION never turns Busy): past the limit, the first is no leave for a step,
+    // the second lets exactly one go.
+    void moveEndedInTwoMessagesLetsOneStepGo()
+    {
+        FocusStepper stepper(DEVICE);
+        FocuserReport report = relative_focuser();
+        stepper.take_report(report);
+        stepper.press(FocusStepper::Outward);
+        QVERIFY(stepper.next(0));
+        report.absolute_state = QStringLiteral("Busy");
+        stepper.take_report(report);
+        QVERIFY(!stepper.next(300));
+        report.absolute_state = QStringLiteral("Ok");
+        stepper.take_report(report);
+        QVERIFY(!stepper.next(FocusStepper::ANSWER_LIMIT_MS + 500));
+        ++report.steps_ended;
+        stepper.take_report(report);
+        QVERIFY(stepper.next(FocusStepper::ANSWER_LIMIT_MS + 501));
+        QVERIFY(!stepper.next(FocusStepper::ANSWER_LIMIT_MS + 502));
     }
 
     void nothingToStep_data()
