@@ -1,16 +1,10 @@
 #include "fakeserialfocuser.h"
 
-#include <QDateTime>
-#include <QThread>
+#include "boundedwait.h"
 
-#include <cerrno>
+#include <QDateTime>
+
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,65 +27,27 @@ QByteArray hex(int value, int digits)
 
 FakeSerialFocuser::FakeSerialFocuser(int position, int steps_per_second)
     : m_steps_per_second(qMax(1, steps_per_second)), m_origin(position), m_target(position),
-      m_next_target(position)
+      m_next_target(position), m_line([this](const QByteArray &bytes) { _read(bytes); })
 {
     m_clock.start();
 }
 
-FakeSerialFocuser::~FakeSerialFocuser()
-{
-    if (m_thread.joinable()) {
-        const uint64_t one = 1;
-        (void)::write(m_stop, &one, sizeof(one));
-        m_thread.join();
-    }
-    for (const int fd : {m_stop, m_slave, m_master}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+FakeSerialFocuser::~FakeSerialFocuser() = default;
 
 QString FakeSerialFocuser::start()
 {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        return QStringLiteral("no pseudo-terminal: ") + QString::fromLocal8Bit(strerror(errno));
-    m_path = QString::fromLocal8Bit(::ptsname(m_master));
-    // Held open so the line stays up between the driver's opens, and raw so no byte is changed.
-    m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (m_slave < 0 || ::tcgetattr(m_slave, &raw) != 0)
-        return QStringLiteral("cannot open %1").arg(m_path);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    m_stop = ::eventfd(0, EFD_CLOEXEC);
-    if (m_stop < 0)
-        return QStringLiteral("no eventfd");
-    m_thread = std::thread([this, stop = m_stop] { _serve(stop); });
-    return {};
+    return m_line.start();
 }
 
-void FakeSerialFocuser::_serve(int stop_fd)
+void FakeSerialFocuser::_read(const QByteArray &bytes)
 {
-    QByteArray pending;
-    for (;;) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        char buffer[256];
-        const ssize_t n = ::read(m_master, buffer, sizeof(buffer));
-        if (n <= 0)
-            continue;
-        pending.append(buffer, int(n));
-        // Every command is ":...#"; bytes before a ':' are line noise.
-        for (int end = pending.indexOf('#'); end >= 0; end = pending.indexOf('#')) {
-            const int begin = pending.lastIndexOf(':', end);
-            if (begin >= 0)
-                _handle(pending.mid(begin, end + 1 - begin));
-            pending.remove(0, end + 1);
-        }
+    m_pending.append(bytes);
+    // Every command is ":...#"; bytes before a ':' are line noise.
+    for (int end = m_pending.indexOf('#'); end >= 0; end = m_pending.indexOf('#')) {
+        const int begin = m_pending.lastIndexOf(':', end);
+        if (begin >= 0)
+            _handle(m_pending.mid(begin, end + 1 - begin));
+        m_pending.remove(0, end + 1);
     }
 }
 
@@ -169,7 +125,7 @@ int FakeSerialFocuser::_position_locked() const
 
 void FakeSerialFocuser::_reply(const QByteArray &answer)
 {
-    (void)::write(m_master, answer.constData(), size_t(answer.size()));
+    m_line.write(answer);
 }
 
 int FakeSerialFocuser::position() const
@@ -226,24 +182,10 @@ QStringList FakeSerialFocuser::commands_without_polls() const
 
 bool FakeSerialFocuser::wait_for_command(const QString &command, int timeout_ms) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (commands().contains(command))
-            return true;
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeout_ms);
-    return false;
+    return wait_until([&] { return commands().contains(command); }, timeout_ms);
 }
 
 bool FakeSerialFocuser::wait_until_still(int timeout_ms) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (!moving())
-            return true;
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeout_ms);
-    return false;
+    return wait_until([&] { return !moving(); }, timeout_ms);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "pseudoterminal.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-
-#include <thread>
 
 // A Moonlite-style focuser on the far side of a pseudo-terminal, for Debian's
 // indi_moonlite_focus: it answers the version, position, moving, temperature, speed and step
@@ -25,7 +25,7 @@ public:
     // Empty on success, otherwise why the pseudo-terminal could not be opened.
     QString start();
     // The path a driver opens as its serial port (/dev/pts/N).
-    QString port_path() const { return m_path; }
+    QString port_path() const { return m_line.path(); }
 
     // Where the motor is now, in steps (0..0xFFFF).
     int position() const;
@@ -50,7 +50,8 @@ public:
     bool wait_until_still(int timeout_ms = 10000) const;
 
 private:
-    void _serve(int stop_fd);
+    // On the line's thread.
+    void _read(const QByteArray &bytes);
     void _handle(const QByteArray &command);
     QByteArray _answer(const QByteArray &name);
     void _reply(const QByteArray &answer);
@@ -58,11 +59,7 @@ private:
     int _position_locked() const;
     bool _moving_locked() const { return m_running && _position_locked() != m_target; }
 
-    QString m_path;
-    int m_master = -1;
-    int m_slave = -1;
-    int m_stop = -1;
-    std::thread m_thread;
+    QByteArray m_pending;
     mutable QMutex m_mutex;
     QStringList m_commands;
     QList<qint64> m_arrivals_ms;
@@ -79,4 +76,6 @@ private:
     int m_goes_while_moving = 0;
     QByteArray m_speed = "02";
     bool m_half_step = false;
+    // Last, so that its thread ends before the rest goes.
+    PseudoTerminal m_line;
 };

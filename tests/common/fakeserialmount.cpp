@@ -1,15 +1,6 @@
 #include "fakeserialmount.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/eventfd.h>
-#include <termios.h>
-#include <unistd.h>
+#include "boundedwait.h"
 
 #include <utility>
 
@@ -27,7 +18,8 @@ bool is_poll(const QString &command)
 
 } // namespace
 
-FakeSerialMount::FakeSerialMount(QByteArray product_name) : m_product(std::move(product_name))
+FakeSerialMount::FakeSerialMount(QByteArray product_name)
+    : m_product(std::move(product_name)), m_line([this](const QByteArray &bytes) { _read(bytes); })
 {
     // Position, site, time and firmware as a plain mount in the northern sky reports them.
     m_answers = {
@@ -55,65 +47,27 @@ FakeSerialMount::FakeSerialMount(QByteArray product_name) : m_product(std::move(
     };
 }
 
-FakeSerialMount::~FakeSerialMount()
-{
-    if (m_thread.joinable()) {
-        const uint64_t one = 1;
-        (void)::write(m_stop, &one, sizeof(one));
-        m_thread.join();
-    }
-    for (const int fd : {m_stop, m_slave, m_master}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+FakeSerialMount::~FakeSerialMount() = default;
 
 QString FakeSerialMount::start()
 {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        return QStringLiteral("no pseudo-terminal: ") + QString::fromLocal8Bit(strerror(errno));
-    m_path = QString::fromLocal8Bit(::ptsname(m_master));
-    // Held open so the line stays up between the driver's opens, and raw so no byte is changed.
-    m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (m_slave < 0 || ::tcgetattr(m_slave, &raw) != 0)
-        return QStringLiteral("cannot open %1").arg(m_path);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    m_stop = ::eventfd(0, EFD_CLOEXEC);
-    if (m_stop < 0)
-        return QStringLiteral("no eventfd");
-    m_thread = std::thread([this, stop = m_stop] { _serve(stop); });
-    return {};
+    return m_line.start();
 }
 
-void FakeSerialMount::_serve(int stop_fd)
+void FakeSerialMount::_read(const QByteArray &bytes)
 {
-    QByteArray pending;
-    for (;;) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        char buffer[256];
-        const ssize_t n = ::read(m_master, buffer, sizeof(buffer));
-        if (n <= 0)
+    m_pending.append(bytes);
+    while (!m_pending.isEmpty()) {
+        if (m_pending.at(0) == ACK) {
+            m_pending.remove(0, 1);
+            _handle("ACK");
             continue;
-        pending.append(buffer, int(n));
-        while (!pending.isEmpty()) {
-            if (pending.at(0) == ACK) {
-                pending.remove(0, 1);
-                _handle("ACK");
-                continue;
-            }
-            const int end = pending.indexOf('#');
-            if (end < 0)
-                break;
-            _handle(pending.left(end + 1));
-            pending.remove(0, end + 1);
         }
+        const int end = m_pending.indexOf('#');
+        if (end < 0)
+            break;
+        _handle(m_pending.left(end + 1));
+        m_pending.remove(0, end + 1);
     }
 }
 
@@ -136,7 +90,7 @@ void FakeSerialMount::_handle(const QByteArray &command)
 
 void FakeSerialMount::_reply(const QByteArray &answer)
 {
-    (void)::write(m_master, answer.constData(), size_t(answer.size()));
+    m_line.write(answer);
 }
 
 QStringList FakeSerialMount::commands() const
@@ -157,12 +111,5 @@ QStringList FakeSerialMount::commands_without_polls() const
 
 bool FakeSerialMount::wait_for_command(const QString &command, int timeout_ms) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (commands().contains(command))
-            return true;
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeout_ms);
-    return false;
+    return wait_until([&] { return commands().contains(command); }, timeout_ms);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "pseudoterminal.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-
-#include <thread>
 
 // A mount on the far side of a pseudo-terminal, for Debian's LX200-family INDI drivers: it
 // answers the handshake and the queries they send at connect and while polling, and keeps every
@@ -24,7 +24,7 @@ public:
     // Empty on success, otherwise why the pseudo-terminal could not be opened.
     QString start();
     // The path a driver opens as its serial port (/dev/pts/N).
-    QString port_path() const { return m_path; }
+    QString port_path() const { return m_line.path(); }
 
     // Every command received so far, in order, with its terminator (":Mw#"); the handshake byte
     // shows as "ACK".
@@ -35,17 +35,16 @@ public:
     bool wait_for_command(const QString &command, int timeout_ms = 5000) const;
 
 private:
-    void _serve(int stop_fd);
+    // On the line's thread.
+    void _read(const QByteArray &bytes);
     void _handle(const QByteArray &command);
     void _reply(const QByteArray &answer);
 
     QByteArray m_product;
     QHash<QByteArray, QByteArray> m_answers;
-    QString m_path;
-    int m_master = -1;
-    int m_slave = -1;
-    int m_stop = -1;
-    std::thread m_thread;
+    QByteArray m_pending;
     mutable QMutex m_mutex;
     QStringList m_commands;
+    // Last, so that its thread ends before the rest goes.
+    PseudoTerminal m_line;
 };

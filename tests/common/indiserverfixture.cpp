@@ -1,5 +1,7 @@
 #include "indiserverfixture.h"
 
+#include "boundedwait.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -267,12 +269,5 @@ void IndiServerFixture::set_property_of(const QString &device, const QString &as
 bool IndiServerFixture::wait_for(const QString &property, const QString &element,
                                  const QString &value, int timeout_ms) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (this->property(property).value(element) == value)
-            return true;
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeout_ms);
-    return false;
+    return wait_until([&] { return this->property(property).value(element) == value; }, timeout_ms);
 }
