@@ -174,6 +174,18 @@ void write_preferences(bool night)
     Preferences::reload_shared();
 }
 
+// Each surface in Hungarian and in English.
+void add_surface_rows(std::initializer_list<const char *> surfaces)
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("surface");
+    for (const bool english : {false, true}) {
+        for (const char *surface : surfaces)
+            QTest::addRow("%s, %s", english ? "English" : "Hungarian", surface)
+                << english << QString::fromLatin1(surface);
+    }
+}
+
 } // namespace
 
 class NightLookTest final : public WindowTest
@@ -199,16 +211,9 @@ private slots:
     // the message boxes of each kind, the switch's tooltip, a field's menu and the device list.
     void testEverySurfaceIsRedOnBlackAndDim_data()
     {
-        QTest::addColumn<bool>("english");
-        QTest::addColumn<QString>("surface");
-        for (const bool english : {false, true}) {
-            for (const char *surface :
-                 {"control tab", "control tab with failures", "control tab with warnings",
-                  "about tab", "warning box", "critical box", "information box", "tooltip",
-                  "field menu", "device list"})
-                QTest::addRow("%s, %s", english ? "English" : "Hungarian", surface)
-                    << english << QString::fromLatin1(surface);
-        }
+        add_surface_rows({"control tab", "control tab with failures", "control tab with warnings",
+                          "about tab", "warning box", "critical box", "information box", "tooltip",
+                          "field menu", "device list"});
     }
 
     void testEverySurfaceIsRedOnBlackAndDim()
@@ -235,14 +240,8 @@ private slots:
     // The night look takes the room of the day look, but its bars and weights must not cut a text.
     void testNoTextIsClipped_data()
     {
-        QTest::addColumn<bool>("english");
-        QTest::addColumn<QString>("surface");
-        for (const bool english : {false, true}) {
-            for (const char *surface : {"control tab", "control tab with failures",
-                                        "control tab with warnings", "about tab"})
-                QTest::addRow("%s, %s", english ? "English" : "Hungarian", surface)
-                    << english << QString::fromLatin1(surface);
-        }
+        add_surface_rows(
+            {"control tab", "control tab with failures", "control tab with warnings", "about tab"});
     }
 
     void testNoTextIsClipped()
