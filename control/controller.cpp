@@ -99,7 +99,7 @@ void Controller::set_reversal(AxisReversal reversal)
 {
     m_reversal = reversal;
     if (m_mouse_thread)
-        m_mouse_thread->reversal.store(reversal);
+        m_mouse_thread->set_reversal(reversal);
 }
 
 CaptureState Controller::stop()
@@ -195,7 +195,7 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     m_end_noted = false;
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
-    worker->reversal.store(m_reversal);
+    worker->set_reversal(m_reversal);
     connect(worker, &MouseCaptureThread::device_relocated, this, &Controller::device_relocated);
     connect(worker, &MouseCaptureThread::state_changed, this, &Controller::state_changed);
     connect(worker, &MouseCaptureThread::slew_rate_changed, this, &Controller::slew_rate_changed);

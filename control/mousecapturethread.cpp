@@ -374,7 +374,7 @@ void MouseCaptureThread::_report_failure(int error)
 void MouseCaptureThread::_handle_event(const InputEvent &event)
 {
     const GestureIntent asked = gestures.map(event, clock());
-    const AxisReversal axes = reversal.load();
+    const AxisReversal axes = reversal();
     _carry_out(AxisReverser::apply(asked, axes), AxisReverser::turns(asked, axes));
     _report_link(proxy.last_send_error);
 }
@@ -447,4 +447,15 @@ void MouseCaptureThread::_stop()
 {
     proxy.stop();
     _show_state(_rest_state());
+}
+
+void MouseCaptureThread::set_reversal(AxisReversal axes)
+{
+    m_reversal_bits.store((axes.north_south ? 1 : 0) | (axes.west_east ? 2 : 0));
+}
+
+AxisReversal MouseCaptureThread::reversal() const
+{
+    const int bits = m_reversal_bits.load();
+    return AxisReversal{(bits & 1) != 0, (bits & 2) != 0};
 }

@@ -37,7 +37,8 @@ public:
     std::atomic<bool> running{true};
     GestureMap gestures;
     // Set from any thread; read at each press, so a change waits for the next one.
-    std::atomic<AxisReversal> reversal{AxisReversal{}};
+    void set_reversal(AxisReversal axes);
+    AxisReversal reversal() const;
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -130,4 +131,6 @@ private:
     QString m_link_error;
     // The mouse is unplugged and the body waits for it.
     bool m_waiting = false;
+    // Two bits: an atomic of the struct itself would need libatomic under clang.
+    std::atomic<int> m_reversal_bits{0};
 };

@@ -291,10 +291,10 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
     QSignalSpy tracking_spy(&worker, &MouseCaptureThread::tracking_changed);
     QSignalSpy error_spy(&worker, &MouseCaptureThread::error_signal);
 
-    worker.reversal.store(before);
+    worker.set_reversal(before);
     for (int i = 0; i < events.size(); ++i) {
         if (i == change_at)
-            worker.reversal.store(after);
+            worker.set_reversal(after);
         now = events.at(i).time;
         worker._handle_event(events.at(i).event);
     }
