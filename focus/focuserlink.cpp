@@ -10,11 +10,7 @@ QString FocuserLink::send(const QString &host, qint64 port, const QByteArray &me
         error = m_server.resolve(host, port);
     OneShotSocket socket;
     if (error.isEmpty())
-        error = socket.connect_to(m_server.address());
-    if (error.isEmpty())
-        error = socket.send_all(message);
-    if (error.isEmpty())
-        error = socket.wait_acknowledged();
+        error = socket.deliver(m_server.address(), message);
     if (error.isEmpty())
         return error;
     // The server may have moved, or come back under another address.

@@ -118,11 +118,7 @@ void UlvasMountProxy::_confirm(Outgoing &outgoing)
     // after which the connection is gone) costs a fresh one.
     if (!outgoing.error.isEmpty() && outgoing.on_ready_connection && outgoing.socket.is_open()) {
         outgoing.on_ready_connection = false;
-        outgoing.error = outgoing.socket.connect_to(outgoing.target.address());
-        if (outgoing.error.isEmpty())
-            outgoing.error = outgoing.socket.send_all(outgoing.message);
-        if (outgoing.error.isEmpty())
-            outgoing.error = outgoing.socket.wait_acknowledged();
+        outgoing.error = outgoing.socket.deliver(outgoing.target.address(), outgoing.message);
     }
     // While control runs the next message waits until the server has taken this one.
     const bool current = &outgoing.target == motion.current();

@@ -107,6 +107,16 @@ QString OneShotSocket::_discard_timed_out()
     return QStringLiteral("timed out");
 }
 
+QString OneShotSocket::deliver(const SocketAddress &address, const QByteArray &message)
+{
+    QString error = connect_to(address);
+    if (error.isEmpty())
+        error = send_all(message);
+    if (error.isEmpty())
+        error = wait_acknowledged();
+    return error;
+}
+
 QString OneShotSocket::wait_acknowledged()
 {
     using namespace std::chrono;

@@ -30,6 +30,8 @@ public:
     // (so that several sockets sent on together wait as one); past that the connection is reset,
     // so that what was sent can no longer arrive. A connection the server reset fails at once.
     QString wait_acknowledged();
+    // Connects, sends message and waits for its acknowledgement; the socket stays open.
+    QString deliver(const SocketAddress &address, const QByteArray &message);
     // Appends up to max bytes to buffer; error is set when Failed. A wait_ms shorter than
     // TIMEOUT_MS bounds the wait for the first byte.
     Received receive(QByteArray &buffer, int max, QString &error, int wait_ms = TIMEOUT_MS);
