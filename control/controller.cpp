@@ -139,7 +139,7 @@ void Controller::finish()
         m_mouse_thread->wait();
     // A stop left undelivered by an earlier run gets its last tries before the program ends.
     if (m_proxy.motion.stop_pending())
-        m_proxy.stop_retrier.finish(MouseCaptureThread::FINAL_STOP_SECONDS);
+        m_proxy.finish_stops(MouseCaptureThread::FINAL_STOP_SECONDS);
     m_focuser->release_and_wait();
 }
 

@@ -9,7 +9,6 @@
 #include "mount/ulvasmountproxy.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +18,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -212,7 +212,7 @@ void MouseCaptureThread::run()
     device.close();
     // The mouse is free again; a stop the link swallowed still gets a few more tries.
     if (proxy.motion.stop_pending())
-        proxy.stop_retrier.finish(FINAL_STOP_SECONDS);
+        proxy.finish_stops(FINAL_STOP_SECONDS);
     m_stopped_motion_at_end = ours_moving && !proxy.motion.in_motion();
     // Once control has ended the server keeps no connection of ours.
     proxy.keep_connections_ready(false);
@@ -241,8 +241,7 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
         // as the mouse coming back.
         if (nodes_changed)
             arrivals.take_changes();
-        if (proxy.motion.stop_pending())
-            _retry_stop();
+        _serve_link();
         if (!readable)
             continue;
         QList<InputEvent> events;
@@ -258,17 +257,11 @@ int MouseCaptureThread::_capture(EvdevDevice &device, NodeArrivals &arrivals)
 int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readable,
                               bool &also_readable)
 {
-    // Connections of sent messages are closed soon after the server has taken them; the wait
-    // has a timeout only while some are out.
-    if (proxy.refill_connections())
-        timeout_ms = earliest(timeout_ms, REAP_MS);
-    // poll() skips the entry of a retry that has no connection in progress (fd -1).
-    std::array<pollfd, 4> polled{{{fd, POLLIN, 0},
-                                  {also_fd, POLLIN, 0},
-                                  {wake_fd, POLLIN, 0},
-                                  {proxy.stop_retrier.fd(), POLLOUT, 0}}};
-    const int n =
-        ::poll(polled.data(), polled.size(), earliest(proxy.stop_retrier.timeout_ms(), timeout_ms));
+    // Ours first; poll() skips an entry of -1. What the link waits on follows.
+    LinkWaits link = proxy.waits();
+    std::vector<pollfd> polled{{fd, POLLIN, 0}, {also_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    polled.insert(polled.end(), link.polled.cbegin(), link.polled.cend());
+    const int n = ::poll(polled.data(), polled.size(), earliest(link.timeout_ms, timeout_ms));
     if (n < 0 && errno != EINTR)
         return -errno;
     // Read off, so that the next wait sleeps again; what woke it is in running and m_escalation.
@@ -281,9 +274,9 @@ int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readabl
     return 0;
 }
 
-void MouseCaptureThread::_retry_stop()
+void MouseCaptureThread::_serve_link()
 {
-    if (!proxy.stop_retrier.advance())
+    if (!proxy.woke())
         return;
     // A delivered stop is a command that went through.
     proxy.last_send_error.clear();
@@ -318,8 +311,8 @@ int MouseCaptureThread::_await_return(EvdevDevice &device, const DeviceIdentity 
             return rc;
         if (running)
             _escalate_if_asked();
-        if (running && proxy.motion.stop_pending())
-            _retry_stop();
+        if (running)
+            _serve_link();
         const bool appeared = changed && arrivals.take_changes();
         if (appeared)
             retry_until = monotonic_seconds() + ACCESS_GRACE_SECONDS;

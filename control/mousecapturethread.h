@@ -42,9 +42,6 @@ public:
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
-    // How soon the connection of a sent message is looked at again, while the server has not
-    // taken it yet.
-    static constexpr int REAP_MS = 100;
     // Shown instead of the stop text while a stop has not reached the server yet.
     static QString stop_pending_text();
     // Shown when control ended with a stop that never reached the server.
@@ -106,11 +103,12 @@ private:
     void _show_waiting(bool waiting);
     CaptureState _rest_state() const;
     void _show_state(CaptureState state, bool reversed = false);
-    // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, a pending stop
-    // needs a retry, or timeout_ms (unless -1) passes; -errno when waiting failed. No timer of
-    // its own: an idle worker does not wake at all.
+    // Sleeps until fd or also_fd (unless -1) can be read, a stop request wakes it, the mount's
+    // link has something to do, or timeout_ms (unless -1) passes; -errno when waiting failed. No
+    // timer of its own: an idle worker does not wake at all.
     int _wait(int fd, int also_fd, int timeout_ms, bool &readable, bool &also_readable);
-    void _retry_stop();
+    // Lets the link deliver the stops that are due.
+    void _serve_link();
     void _wake();
     void _stop_leftover_motion();
     void _report_failure(int error);

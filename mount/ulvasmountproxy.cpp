@@ -7,6 +7,10 @@
 #include "mount/indi/xmlattribute.h"
 #include "mount/link/oneshotsocket.h"
 
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -34,6 +38,7 @@ const QString &property_of(MotionGuard::Axis axis)
 UlvasMountProxy::UlvasMountProxy(QString indi_host, qint64 indi_port, QString device_name)
     : indi_host(std::move(indi_host)), indi_port(indi_port), device_name(std::move(device_name))
 {
+    m_stop_retrier.set_order_check([this](quint64 move) { return m_ready.taken_through(move); });
 }
 
 QString UlvasMountProxy::_dev() const
@@ -60,34 +65,24 @@ bool UlvasMountProxy::send_indi_command(const QString &message)
     return _send_to(*motion.current(), message.toUtf8());
 }
 
-bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message)
+bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message, bool move)
 {
-    std::list<Outgoing> messages;
-    messages.emplace_back(target, message);
-    _deliver(messages);
-    return messages.front().error.isEmpty();
+    Outgoing outgoing(target, message, move);
+    _write(outgoing, true);
+    _confirm(outgoing);
+    const bool current = &target == motion.current();
+    return _report_send(outgoing.error, current ? _server_text() : target.server());
 }
 
-void UlvasMountProxy::_deliver(std::list<Outgoing> &messages)
-{
-    for (Outgoing &outgoing : messages)
-        _write(outgoing);
-    for (Outgoing &outgoing : messages) {
-        _confirm(outgoing);
-        const bool current = &outgoing.target == motion.current();
-        _report_send(outgoing.error, current ? _server_text() : outgoing.target.server());
-    }
-}
-
-void UlvasMountProxy::_write(Outgoing &outgoing)
+void UlvasMountProxy::_write(Outgoing &outgoing, bool in_order)
 {
     MotionTarget &target = outgoing.target;
     const bool current = &target == motion.current();
     // While control runs a command goes out on a connection opened ahead (the first of several
-    // requests to complete), but only behind messages the server has taken: it may read a
-    // connection it accepted long ago before an earlier message on another.
+    // requests to complete); one in order only behind messages the server has taken: it may read
+    // a connection it accepted long ago before an earlier message on another.
     bool timed_out = false;
-    if (current && m_keep_ready && m_ready.wait_taken(OneShotSocket::TIMEOUT_MS))
+    if (current && m_keep_ready && (!in_order || m_ready.wait_taken(OneShotSocket::TIMEOUT_MS)))
         outgoing.on_ready_connection = outgoing.socket.adopt(
             m_ready.take_first_ready(target.address(), OneShotSocket::TIMEOUT_MS, timed_out));
     if (outgoing.on_ready_connection) {
@@ -110,29 +105,167 @@ void UlvasMountProxy::_write(Outgoing &outgoing)
         outgoing.error = outgoing.socket.send_all(outgoing.message);
 }
 
+bool UlvasMountProxy::_write_spare(Outgoing &outgoing)
+{
+    outgoing.on_ready_connection =
+        outgoing.socket.adopt(m_ready.take_established(outgoing.target.address()));
+    return outgoing.on_ready_connection &&
+           (outgoing.error = outgoing.socket.send_all(outgoing.message)).isEmpty();
+}
+
 void UlvasMountProxy::_confirm(Outgoing &outgoing)
 {
     if (outgoing.error.isEmpty())
         outgoing.error = outgoing.socket.wait_acknowledged();
-    // A connection opened ahead that the server has dropped meanwhile (a reset, not a timeout,
-    // after which the connection is gone) costs a fresh one.
-    if (!outgoing.error.isEmpty() && outgoing.on_ready_connection && outgoing.socket.is_open()) {
+    // A connection opened ahead that died meanwhile (the server dropped it, or a firewall forgot
+    // it and nothing came back) costs a fresh one, not the command.
+    if (!outgoing.error.isEmpty() && outgoing.on_ready_connection) {
         outgoing.on_ready_connection = false;
         outgoing.error = outgoing.socket.deliver(outgoing.target.address(), outgoing.message);
     }
-    // While control runs the next message waits until the server has taken this one.
+    outgoing.acknowledged = outgoing.error.isEmpty();
+    _keep_or_close(outgoing);
+}
+
+// While control runs the next message waits until the server has taken this one.
+void UlvasMountProxy::_keep_or_close(Outgoing &outgoing)
+{
     const bool current = &outgoing.target == motion.current();
-    if (outgoing.error.isEmpty() && current && m_keep_ready)
-        m_ready.hand_in(outgoing.socket.release());
+    if (outgoing.socket.is_open() && current && m_keep_ready)
+        m_ready.hand_in(outgoing.socket.release(), outgoing.move);
     outgoing.socket.close();
 }
 
-bool UlvasMountProxy::refill_connections()
+void UlvasMountProxy::_send_stops(const std::vector<AxisStop> &stops)
 {
-    const bool awaiting = m_ready.reap_taken(OneShotSocket::TIMEOUT_MS);
+    m_ready.reap_taken();
+    // A copy may reach the server before a move it has not read yet.
+    const quint64 overtakes = m_ready.newest_untaken_move();
+    std::list<Outgoing> copies;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        MotionTarget &target = *stops[i].target;
+        copies.emplace_back(target, target.stop_message(stops[i].axis), false, int(i));
+        _write(copies.back(), false);
+    }
+    for (size_t i = 0; i < stops.size(); ++i) {
+        MotionTarget &target = *stops[i].target;
+        if (&target != motion.current() || !m_keep_ready)
+            continue;
+        copies.emplace_back(target, target.stop_message(stops[i].axis), false, int(i));
+        if (!_write_spare(copies.back()))
+            copies.pop_back();
+    }
+    const std::vector<bool> delivered = _confirm_stops(copies, stops.size());
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const AxisStop &stop = stops[i];
+        stop.target->set_stop_after(stop.axis, overtakes);
+        stop.target->set_state(stop.axis, delivered[i] && overtakes == 0
+                                              ? MotionGuard::State::Idle
+                                              : MotionGuard::State::StopPending);
+    }
+}
+
+std::vector<bool> UlvasMountProxy::_confirm_stops(std::list<Outgoing> &copies, size_t count)
+{
+    using namespace std::chrono;
+    std::vector<bool> delivered(count, false);
+    const auto deadline = steady_clock::now() + milliseconds(OneShotSocket::TIMEOUT_MS);
+    microseconds pause(50);
+    for (bool waiting = true; waiting;) {
+        waiting = false;
+        for (Outgoing &copy : copies) {
+            if (!copy.error.isEmpty() || copy.acknowledged || delivered[size_t(copy.stop)])
+                continue;
+            const std::optional<QString> result = copy.socket.acknowledged();
+            if (result)
+                copy.error = *result;
+            copy.acknowledged = result && result->isEmpty();
+            delivered[size_t(copy.stop)] = copy.acknowledged;
+            waiting |= !result;
+        }
+        if (waiting && steady_clock::now() >= deadline)
+            break;
+        if (waiting) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, microseconds(milliseconds(5)));
+        }
+    }
+    std::vector<QString> errors(count);
+    for (Outgoing &copy : copies) {
+        // A copy still on its way when another went through may arrive later: it only stops
+        // what is stopped, and the next move waits until the server has taken it.
+        if (!delivered[size_t(copy.stop)] || !copy.error.isEmpty()) {
+            if (errors[size_t(copy.stop)].isEmpty())
+                errors[size_t(copy.stop)] =
+                    copy.error.isEmpty() ? QStringLiteral("timed out") : copy.error;
+            copy.socket.discard();
+        }
+        _keep_or_close(copy);
+    }
+    // The first copies come first, one for each stop in order.
+    auto first = copies.cbegin();
+    for (size_t i = 0; i < count; ++i, ++first) {
+        const bool current = &first->target == motion.current();
+        _report_send(delivered[i] ? QString() : errors[i],
+                     current ? _server_text() : first->target.server());
+    }
+    return delivered;
+}
+
+LinkWaits UlvasMountProxy::waits()
+{
     if (m_keep_ready && motion.current())
         m_ready.fill(motion.current()->address());
-    return awaiting;
+    LinkWaits waits;
+    m_ready.add_waits(waits.polled);
+    if (m_stop_retrier.fd() >= 0)
+        waits.polled.push_back({m_stop_retrier.fd(), POLLOUT, 0});
+    waits.timeout_ms = m_stop_retrier.timeout_ms();
+    return waits;
+}
+
+bool UlvasMountProxy::woke()
+{
+    m_ready.reap_taken();
+    const bool due = _send_due_stops();
+    const bool retried = m_stop_retrier.advance();
+    return due || retried;
+}
+
+bool UlvasMountProxy::_send_due_stops()
+{
+    MotionTarget *target = motion.current();
+    if (!target || !m_keep_ready)
+        return false;
+    std::vector<AxisStop> due;
+    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+        const quint64 after = target->stop_after(axis);
+        if (target->state(axis) == MotionGuard::State::StopPending && after != 0 &&
+            m_ready.taken_through(after))
+            due.push_back({target, axis});
+    }
+    if (due.empty())
+        return false;
+    _send_stops(due);
+    return std::none_of(due.cbegin(), due.cend(), [](const AxisStop &stop) {
+        return stop.target->state(stop.axis) == MotionGuard::State::StopPending;
+    });
+}
+
+bool UlvasMountProxy::finish_stops(double seconds)
+{
+    using namespace std::chrono;
+    const auto end =
+        steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(seconds));
+    while (motion.stop_pending() && steady_clock::now() < end) {
+        LinkWaits link = waits();
+        const int left = int(qMax<qint64>(ceil<milliseconds>(end - steady_clock::now()).count(), 0));
+        ::poll(link.polled.data(), link.polled.size(),
+               link.timeout_ms < 0 ? left : qMin(link.timeout_ms, left));
+        woke();
+    }
+    m_stop_retrier.close();
+    return !motion.stop_pending();
 }
 
 void UlvasMountProxy::keep_connections_ready(bool on)
@@ -143,7 +276,7 @@ void UlvasMountProxy::keep_connections_ready(bool on)
         return;
     }
     _resolve_server();
-    refill_connections();
+    waits();
 }
 
 bool UlvasMountProxy::_report_send(const QString &error, const QString &server)
@@ -192,12 +325,13 @@ void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, co
     // A driver takes a new direction on an axis that still moves as a stop: end the old motion
     // first, so that the new one moves the mount.
     if (target->state(axis) != MotionGuard::State::Idle)
-        _send_stop(*target, axis);
+        _send_stops({{target, axis}});
     // In effect from before the send: a crash halfway must still stop this axis. A stop of this
     // axis still waiting to be retried is dropped by this: it must never undo the new move.
     target->set_state(axis, MotionGuard::State::Moving);
-    stop_retrier.drop(*target, axis);
-    _send_to(*target, _move_message(axis, on, off));
+    target->set_stop_after(axis, 0);
+    m_stop_retrier.drop(*target, axis);
+    _send_to(*target, _move_message(axis, on, off), true);
 }
 
 // Written once per device: a press should cost little more than its bytes on the wire.
@@ -239,33 +373,19 @@ void UlvasMountProxy::stop()
 {
     // Both axes, even when the first fails; a failed one is retried later. Each stop goes to the
     // mount whose motion it ends: the current one, and any other still set moving by us. The
-    // north-south stop is written first, but the west-east one does not wait for its
-    // acknowledgement: on a lossy link that wait alone could cost a retransmission.
+    // north-south stop is written first, but none waits for another's acknowledgement: on a
+    // lossy link that wait alone could cost a retransmission.
     const QString lookup_error = _resolve_server();
-    std::list<Outgoing> stops;
-    std::list<MotionGuard::Axis> axes;
+    std::vector<AxisStop> stops;
     for (const MotionGuard::Axis axis : MotionGuard::AXES) {
         for (MotionTarget *target = motion.newest(); target; target = target->older()) {
-            if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving) {
-                stops.emplace_back(*target, target->stop_message(axis));
-                axes.push_back(axis);
-            }
+            if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving)
+                stops.push_back({target, axis});
         }
     }
-    _deliver(stops);
-    auto axis = axes.cbegin();
-    for (const Outgoing &sent : stops)
-        sent.target.set_state(*axis++, sent.error.isEmpty() ? MotionGuard::State::Idle
-                                                            : MotionGuard::State::StopPending);
+    _send_stops(stops);
     for (int i = 0; i < int(MotionGuard::AXES.size()) && !motion.armed(); ++i)
         _report_send(lookup_error, _server_text());
-}
-
-bool UlvasMountProxy::_send_stop(MotionTarget &target, MotionGuard::Axis axis)
-{
-    const bool sent = _send_to(target, target.stop_message(axis));
-    target.set_state(axis, sent ? MotionGuard::State::Idle : MotionGuard::State::StopPending);
-    return sent;
 }
 
 void UlvasMountProxy::abort_motion()

@@ -3,6 +3,7 @@
 #include "mount/commandechoes.h"
 #include "mount/discovery/ratediscovery.h"
 #include "mount/indi/switchstate.h"
+#include "mount/link/linkwaits.h"
 #include "mount/link/oneshotsocket.h"
 #include "mount/link/readyconnections.h"
 #include "mount/link/serveraddress.h"
@@ -15,12 +16,18 @@
 #include <QStringList>
 #include <list>
 #include <optional>
+#include <vector>
 
 // Our commands to the telescope mount, and what they set: the target, the tracking flag and the
 // slew-rate list with our place in it, the motion still to be stopped. What the mount itself
 // reports is MountReport; the controller hands its rate and tracking here. Every command travels
 // on a TCP connection of its own to the INDI server, closed after it; while control runs a few
 // are opened ahead of need (ReadyConnections).
+//
+// A stop waits for nothing: it goes out at once, twice where connections are ready, since two
+// copies are lost together far more seldom than one. A move it may overtake (one the server has
+// not read yet) leaves the stop pending, and it goes out again once the server has read that
+// move (waits(), woke()). Every other command goes out only behind what the server has taken.
 class UlvasMountProxy final
 {
 public:
@@ -39,7 +46,6 @@ public:
     QString last_send_error;
     // What our commands have set moving, and the stops still to be delivered.
     MotionGuard motion;
-    StopRetrier stop_retrier{motion};
     // What the mount reported while another thread sends our commands.
     ReportedMountState reported;
 
@@ -67,37 +73,59 @@ public:
     // While on, connections to the current server are kept open ahead of the commands that will
     // use them; off closes them all. On the thread that sends.
     void keep_connections_ready(bool on);
-    // Opens what the last commands used, without waiting, and closes the connections of sent
-    // messages that the server has taken; called while nothing else is to be done, so that no
-    // command pays for the next one's connection. True while the server has not taken some yet.
-    bool refill_connections();
+    // What the thread that sends waits on while nothing else is to be done, beside its own
+    // descriptors; opens what the last commands used first, so that no command pays for the
+    // next one's connection.
+    LinkWaits waits();
+    // Called after each such wait, whatever ended it: delivers the stops that are due. True when
+    // it delivered one.
+    bool woke();
+    // Waits and delivers until no stop is pending or seconds have passed; true when none is.
+    bool finish_stops(double seconds);
     int ready_connections() const { return m_ready.count(); }
 
 private:
     // One message on its way to target.
     struct Outgoing
     {
-        Outgoing(MotionTarget &target, QByteArray message)
-            : target(target), message(std::move(message))
+        Outgoing(MotionTarget &target, QByteArray message, bool move = false, int stop = -1)
+            : target(target), message(std::move(message)), move(move), stop(stop)
         {
         }
         MotionTarget &target;
         const QByteArray message;
+        const bool move;
+        const int stop; // which stop this is a copy of; -1 for other commands
         OneShotSocket socket;
         bool on_ready_connection = false;
+        bool acknowledged = false;
         QString error;
+    };
+    // The stop of one axis of one mount.
+    struct AxisStop
+    {
+        MotionTarget *target;
+        MotionGuard::Axis axis;
     };
 
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
     const QByteArray &_move_message(MotionGuard::Axis axis, const QString &on, const QString &off);
-    bool _send_stop(MotionTarget &target, MotionGuard::Axis axis);
+    // Each stop at once, a second copy of each where a connection is ready, and each left
+    // pending that did not go through or may have overtaken a move of ours.
+    void _send_stops(const std::vector<AxisStop> &stops);
+    // Stops left pending only for a move that the server has now taken.
+    bool _send_due_stops();
     // One message on a connection of its own to target; reported on the console when it fails.
-    bool _send_to(MotionTarget &target, const QByteArray &message);
-    // Writes every message before waiting for any acknowledgement, so that none waits for the
-    // loss of another's bytes; then reports each.
-    void _deliver(std::list<Outgoing> &messages);
-    void _write(Outgoing &outgoing);
+    bool _send_to(MotionTarget &target, const QByteArray &message, bool move = false);
+    // Writes the message behind every earlier one (in_order) or at once.
+    void _write(Outgoing &outgoing, bool in_order);
+    // On a connection that is established now; false when none is.
+    bool _write_spare(Outgoing &outgoing);
     void _confirm(Outgoing &outgoing);
+    // Waits until each stop has a copy the server acknowledged, or the send timeout has passed;
+    // which stops went through.
+    std::vector<bool> _confirm_stops(std::list<Outgoing> &copies, size_t count);
+    void _keep_or_close(Outgoing &outgoing);
     bool _report_send(const QString &error, const QString &server);
     QString _server_text() const;
     // The server's address for this host and port, looked up at most once until a connection
@@ -115,4 +143,5 @@ private:
     QHash<QString, QByteArray> m_move_messages;
     ReadyConnections m_ready;
     bool m_keep_ready = false;
+    StopRetrier m_stop_retrier{motion};
 };

@@ -45,7 +45,7 @@ void run_cycles(const IndiServerFixture &server, const QString &netem, int cycle
         proxy.stop();
         if (proxy.motion.stop_pending()) {
             ++retried;
-            proxy.stop_retrier.finish(30.0);
+            proxy.finish_stops(30.0);
         }
         if (!proxy.motion.in_motion()) {
             ++delivered;

@@ -63,9 +63,9 @@ void bench_commands(bool ready)
     for (int i = 0; i < COMMANDS; ++i) {
         // Interleaved, so all see the same machine load.
         // As the capture worker does while it waits for the mouse.
-        proxy.refill_connections();
+        proxy.waits();
         move.push_back(time_us([&] { proxy.move_west(); }));
-        proxy.refill_connections();
+        proxy.waits();
         stop.push_back(time_us([&] { proxy.stop(); }));
         floor.push_back(time_us([&] { plain_send(sink.port(), bytes); }));
         if (i % 200 == 199)

@@ -76,7 +76,7 @@ StopRun stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
         call.start();
         proxy.stop();
         if (proxy.motion.stop_pending())
-            proxy.stop_retrier.finish(30.0);
+            proxy.finish_stops(30.0);
         if (proxy.motion.in_motion()) {
             ++run.not_delivered;
             continue;

@@ -124,20 +124,34 @@ QString OneShotSocket::wait_acknowledged()
     // On a healthy link the acknowledgement is there at once or within one round trip.
     microseconds pause(50);
     for (;;) {
-        const int left = unacknowledged_bytes(m_fd);
-        if (left == 0)
-            return {};
-        if (left < 0)
-            return system_error(errno);
-        int error = 0;
-        socklen_t length = sizeof(error);
-        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
-            return system_error(error);
+        const std::optional<QString> result = acknowledged();
+        if (result)
+            return *result;
         if (steady_clock::now() >= deadline)
             return _discard_timed_out();
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, microseconds(milliseconds(5)));
     }
+}
+
+std::optional<QString> OneShotSocket::acknowledged() const
+{
+    const int left = unacknowledged_bytes(m_fd);
+    if (left == 0)
+        return QString();
+    if (left < 0)
+        return system_error(errno);
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+        return system_error(error);
+    return std::nullopt;
+}
+
+void OneShotSocket::discard()
+{
+    if (m_fd >= 0)
+        _discard_timed_out();
 }
 
 OneShotSocket::Received OneShotSocket::receive(QByteArray &buffer, int max, QString &error,

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 // A blocking TCP client (IPv4 or IPv6) for one message or one query. Connect, send and
 // every receive are bounded by TIMEOUT_MS; the socket is closed on destruction.
@@ -30,6 +31,11 @@ public:
     // (so that several sockets sent on together wait as one); past that the connection is reset,
     // so that what was sent can no longer arrive. A connection the server reset fails at once.
     QString wait_acknowledged();
+    // Without waiting: empty once everything sent is acknowledged, the error when the connection
+    // failed, nothing while bytes are still on their way.
+    std::optional<QString> acknowledged() const;
+    // Resets the connection, so that nothing still queued is sent.
+    void discard();
     // Connects, sends message and waits for its acknowledgement; the socket stays open.
     QString deliver(const SocketAddress &address, const QByteArray &message);
     // Appends up to max bytes to buffer; error is set when Failed. A wait_ms shorter than

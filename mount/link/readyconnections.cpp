@@ -4,12 +4,27 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// A connection may wait unused for an hour. Probes every few seconds keep a NAT's or firewall's
+// entry for it fresh (their idle limits are minutes at the least), and when the path has died
+// anyway the socket fails within half a minute, so that it is never used.
+void keep_alive(int fd)
+{
+    const int on = 1, idle_s = 10, interval_s = 5, probes = 3;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof(idle_s));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof(interval_s));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof(probes));
+}
 
 int open_without_waiting(const SocketAddress &address)
 {
@@ -20,6 +35,7 @@ int open_without_waiting(const SocketAddress &address)
     const timeval timeout{OneShotSocket::TIMEOUT_MS / 1000,
                           (OneShotSocket::TIMEOUT_MS % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    keep_alive(fd);
     if (::connect(fd, address.get(), address.length) != 0 && errno != EINPROGRESS) {
         ::close(fd);
         return -1;
@@ -64,8 +80,21 @@ void ReadyConnections::fill(const SocketAddress &address)
     if (m_address && !(*m_address == address))
         close_all();
     m_address = address;
+    _drop_broken();
     for (int missing = KEPT - count(); missing > 0; --missing)
         _open(address);
+}
+
+void ReadyConnections::_drop_broken()
+{
+    for (auto it = m_fds.begin(); it != m_fds.end();) {
+        if (_readiness(*it) != Readiness::Broken) {
+            ++it;
+            continue;
+        }
+        ::close(*it);
+        it = m_fds.erase(it);
+    }
 }
 
 void ReadyConnections::_open(const SocketAddress &address)
@@ -73,6 +102,11 @@ void ReadyConnections::_open(const SocketAddress &address)
     const int fd = open_without_waiting(address);
     if (fd >= 0)
         m_fds.push_back(fd);
+}
+
+int ReadyConnections::take_established(const SocketAddress &address)
+{
+    return take(address);
 }
 
 int ReadyConnections::take_first_ready(const SocketAddress &address, int timeout_ms,
@@ -140,51 +174,75 @@ ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
     return Readiness::Ready;
 }
 
-void ReadyConnections::hand_in(int fd)
+quint64 ReadyConnections::hand_in(int fd, bool move)
 {
     if (fd < 0)
-        return;
+        return 0;
     ::shutdown(fd, SHUT_WR);
-    m_handed_in.push_back(fd);
-    m_last_hand_in = std::chrono::steady_clock::now();
+    // A server that never closes must not take every descriptor we have.
+    if (int(m_handed_in.size()) >= MAX_HANDED_IN) {
+        ::close(m_handed_in.front().fd);
+        m_handed_in.erase(m_handed_in.begin());
+    }
+    const quint64 number = move ? ++m_last_move : 0;
+    m_handed_in.push_back({fd, number, true});
+    return number;
 }
 
 bool ReadyConnections::wait_taken(int timeout_ms)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
-    while (!m_handed_in.empty()) {
+    while (_waiting_for_any()) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (!_collect_taken(int(qMax<qint64>(left, 0))))
-            _give_up_handed_in();
+        if (left > 0 && _collect_taken(int(left)))
+            continue;
+        // Still watched for the stops that wait for them, but no longer waited for here.
+        for (HandedIn &handed_in : m_handed_in)
+            handed_in.waited = false;
+        return false;
     }
-    const bool taken = !m_gave_up;
-    m_gave_up = false;
-    return taken;
+    return true;
 }
 
-bool ReadyConnections::reap_taken(int timeout_ms)
+bool ReadyConnections::_waiting_for_any() const
 {
-    if (m_handed_in.empty())
-        return false;
-    _collect_taken(0);
-    if (!m_handed_in.empty() &&
-        std::chrono::steady_clock::now() - m_last_hand_in > std::chrono::milliseconds(timeout_ms))
-        _give_up_handed_in();
+    return std::any_of(m_handed_in.cbegin(), m_handed_in.cend(),
+                       [](const HandedIn &handed_in) { return handed_in.waited; });
+}
+
+bool ReadyConnections::reap_taken()
+{
+    if (!m_handed_in.empty())
+        _collect_taken(0);
     return !m_handed_in.empty();
 }
 
-void ReadyConnections::_give_up_handed_in()
+quint64 ReadyConnections::newest_untaken_move() const
 {
-    for (const int fd : m_handed_in)
-        ::close(fd);
-    m_handed_in.clear();
-    m_gave_up = true;
+    quint64 newest = 0;
+    for (const HandedIn &handed_in : m_handed_in)
+        newest = std::max(newest, handed_in.move);
+    return newest;
+}
+
+bool ReadyConnections::taken_through(quint64 move) const
+{
+    return std::none_of(m_handed_in.cbegin(), m_handed_in.cend(), [move](const HandedIn &h) {
+        return h.move != 0 && h.move <= move;
+    });
+}
+
+void ReadyConnections::add_waits(std::vector<pollfd> &polled) const
+{
+    for (const HandedIn &handed_in : m_handed_in)
+        polled.push_back({handed_in.fd, POLLIN | POLLRDHUP, 0});
 }
 
 bool ReadyConnections::_collect_taken(int timeout_ms)
 {
-    std::vector<pollfd> polled = polled_for(m_handed_in, POLLIN | POLLRDHUP);
+    std::vector<pollfd> polled;
+    add_waits(polled);
     if (poll_each(polled, timeout_ms) <= 0)
         return false;
     // Closed by the server, reset, or (not from an INDI server) answered: taken.
@@ -202,9 +260,8 @@ void ReadyConnections::close_all()
     for (const int fd : m_fds)
         ::close(fd);
     m_fds.clear();
-    for (const int fd : m_handed_in)
-        ::close(fd);
+    for (const HandedIn &handed_in : m_handed_in)
+        ::close(handed_in.fd);
     m_handed_in.clear();
-    m_gave_up = false;
     m_address.reset();
 }

@@ -32,6 +32,10 @@ public:
 
     void set_state(Axis axis, State state) { m_state[size_t(axis)].store(int(state)); }
     State state(Axis axis) const { return State(m_state[size_t(axis)].load()); }
+    // A pending stop of axis may overtake our moves up to this one (numbered as they were
+    // handed to the server): it goes out again only once the server has read them. 0: none.
+    void set_stop_after(Axis axis, quint64 move) { m_stop_after[size_t(axis)].store(move); }
+    quint64 stop_after(Axis axis) const { return m_stop_after[size_t(axis)].load(); }
     bool any_axis(State wanted) const;
 
     // The stop of every axis not idle, with plain system calls only (signal and exit handlers).
@@ -43,4 +47,5 @@ private:
     const std::array<QByteArray, 2> m_stop;
     MotionTarget *const m_older;
     std::array<std::atomic<int>, 2> m_state{{int(State::Idle), int(State::Idle)}};
+    std::array<std::atomic<quint64>, 2> m_stop_after{{0, 0}};
 };

@@ -79,7 +79,23 @@ int StopRetrier::timeout_ms() const
         return -1;
     if (m_awaiting_ack)
         return qMin(ACK_CHECK_MS, milliseconds_until(m_deadline));
+    if (m_fd < 0 && !_next_target())
+        return -1;
     return milliseconds_until(m_fd >= 0 ? m_deadline : m_next_attempt);
+}
+
+bool StopRetrier::_may_send(const MotionTarget &target, MotionGuard::Axis axis) const
+{
+    if (target.state(axis) != MotionGuard::State::StopPending)
+        return false;
+    const quint64 after = target.stop_after(axis);
+    return after == 0 || !m_taken_through || m_taken_through(after);
+}
+
+bool StopRetrier::_any_may_send(const MotionTarget &target) const
+{
+    return _may_send(target, MotionGuard::Axis::NorthSouth) ||
+           _may_send(target, MotionGuard::Axis::WestEast);
 }
 
 bool StopRetrier::advance()
@@ -137,7 +153,7 @@ MotionTarget *StopRetrier::_next_target() const
     MotionTarget *first = nullptr;
     bool after_last = false;
     for (MotionTarget *target = m_guard.newest(); target; target = target->older()) {
-        if (!target->any_axis(MotionGuard::State::StopPending)) {
+        if (!_any_may_send(*target)) {
             after_last |= target == m_target;
             continue;
         }
@@ -155,9 +171,8 @@ void StopRetrier::_start_attempt(Clock::time_point now)
     m_target = _next_target();
     if (!m_target)
         return;
-    m_axis = m_target->state(MotionGuard::Axis::NorthSouth) == MotionGuard::State::StopPending
-                 ? MotionGuard::Axis::NorthSouth
-                 : MotionGuard::Axis::WestEast;
+    m_axis = _may_send(*m_target, MotionGuard::Axis::NorthSouth) ? MotionGuard::Axis::NorthSouth
+                                                                 : MotionGuard::Axis::WestEast;
     m_deadline = now + std::chrono::milliseconds(ATTEMPT_TIMEOUT_MS);
     const SocketAddress &address = m_target->address();
     m_fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -169,22 +184,4 @@ void StopRetrier::_start_attempt(Clock::time_point now)
         close();
         m_next_attempt = now + std::chrono::milliseconds(RETRY_PAUSE_MS);
     }
-}
-
-bool StopRetrier::finish(double seconds)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
-    while (pending() && Clock::now() < end) {
-        const int wait = qMin(timeout_ms(), milliseconds_until(end));
-        // While a stop waits for its acknowledgement its socket is always writable: sleep then.
-        pollfd polled{fd(), POLLOUT, 0};
-        if (polled.fd >= 0)
-            ::poll(&polled, 1, wait);
-        else if (wait > 0)
-            ::poll(nullptr, 0, wait);
-        advance();
-    }
-    close();
-    return !pending();
 }

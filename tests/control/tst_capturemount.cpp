@@ -258,7 +258,7 @@ void CaptureMountTest::quickReplugsLeakNothing()
 {
     SignalRecord record(*m_worker);
     // Connections of earlier commands close once the server has taken them.
-    QTest::qWait(5 * MouseCaptureThread::REAP_MS);
+    QTest::qWait(500);
     const int descriptors = open_descriptors();
     for (int i = 0; i < REPLUGS; ++i) {
         if (i % 2 == 0)

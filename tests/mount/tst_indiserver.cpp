@@ -158,7 +158,7 @@ void TestIndiServer::pending_stop_reaches_its_own_mount()
     proxy.fetch_slew_rates();
 
     QVERIFY(link.restore());
-    QVERIFY(proxy.stop_retrier.finish(5.0));
+    QVERIFY(proxy.finish_stops(5.0));
     QCOMPARE(link.forward(), 2);
     QVERIFY2(m_server.wait_for("TELESCOPE_MOTION_WE", "MOTION_WEST", "Off"),
              "the first mount still moves west");

@@ -73,8 +73,10 @@ private slots:
             QVERIFY(received.indexOf(NS_STOP) < received.indexOf(WE_STOP));
     }
 
-    // A server may read a connection it accepted long ago before an earlier message on another:
-    // a message goes out on one only once the server has taken the ones before it.
+    // A server may read a connection it accepted long ago before an earlier message on another.
+    // A message other than a stop goes out only once the server has taken the ones before it; a
+    // stop goes at once and, when it may have overtaken a move, again once the move is taken:
+    // whatever the server read first, the last it reads of each axis is its stop.
     void testMessagesReachTheServerInOrder()
     {
         BatchReadingServer server;
@@ -83,10 +85,20 @@ private slots:
         settle();
         proxy.move_west();
         proxy.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(server.received().contains(WE_STOP), 5000);
+        // The stop overtook the move, and says so until its copy behind the move is out.
+        QVERIFY(proxy.motion.stop_pending());
+        QVERIFY(proxy.finish_stops(5.0));
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().lastIndexOf(WE_STOP) >
+                                     server.received().lastIndexOf(WEST),
+                                 5000);
+        proxy.move_north();
+        proxy.stop();
+        proxy.move_west();
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().count(WEST), 2, 5000);
         const QByteArray received = server.received();
-        QVERIFY2(received.indexOf(WEST) < received.indexOf(WE_STOP), received.constData());
-        QVERIFY(received.indexOf(WEST) < received.indexOf(NS_STOP));
+        // The move west after the stop is read after every copy of that stop.
+        QVERIFY2(received.lastIndexOf(WE_STOP) < received.lastIndexOf(WEST), received.constData());
+        QVERIFY(received.lastIndexOf(NS_STOP) < received.lastIndexOf(WEST));
         proxy.keep_connections_ready(false);
     }
 

@@ -18,19 +18,6 @@ namespace {
 using Axis = MotionGuard::Axis;
 using State = MotionGuard::State;
 
-// Waits as the capture worker does and moves the retries on, until nothing is pending.
-bool drive_retries(StopRetrier &retrier, int timeout_ms)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (retrier.pending() && elapsed.elapsed() < timeout_ms) {
-        pollfd polled{retrier.fd(), POLLOUT, 0};
-        ::poll(&polled, 1, qMin(retrier.timeout_ms(), 100));
-        retrier.advance();
-    }
-    return !retrier.pending();
-}
-
 double thread_cpu_seconds()
 {
     timespec now{};
@@ -107,14 +94,14 @@ void StopRetryTest::retries_until_the_server_takes_it()
     QCOMPARE(proxy.motion.state(Axis::NorthSouth), State::StopPending);
     QCOMPARE(proxy.motion.state(Axis::WestEast), State::StopPending);
     // A few retries against the refusing server change nothing.
-    QVERIFY(!drive_retries(proxy.stop_retrier, 600));
+    QVERIFY(!proxy.finish_stops(0.6));
 
     if (newer_move == QLatin1String("west"))
         proxy.move_west();
     else if (newer_move == QLatin1String("north"))
         proxy.move_north();
     QVERIFY(server.open());
-    QVERIFY(drive_retries(proxy.stop_retrier, 10000));
+    QVERIFY(proxy.finish_stops(10.0));
 
     QCOMPARE(server.take_messages(), delivered);
     QCOMPARE(proxy.motion.state(Axis::NorthSouth), north_south);
@@ -129,7 +116,7 @@ void StopRetryTest::finish_gives_up_when_its_time_is_up()
     proxy.stop();
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(!proxy.stop_retrier.finish(0.5));
+    QVERIFY(!proxy.finish_stops(0.5));
     // Generous: only a hang would take this long.
     QVERIFY(elapsed.elapsed() < 5000);
     QVERIFY(proxy.motion.stop_pending());
@@ -143,7 +130,7 @@ void StopRetryTest::finish_delivers_when_the_server_comes_back()
     proxy.move_south();
     proxy.stop();
     QVERIFY(server.open());
-    QVERIFY(proxy.stop_retrier.finish(5.0));
+    QVERIFY(proxy.finish_stops(5.0));
     QCOMPARE(server.take_messages(), expected::stop());
     QVERIFY(!proxy.motion.in_motion());
 }
@@ -185,7 +172,7 @@ void StopRetryTest::pending_stop_reaches_the_mount_it_ends()
     start_control_on(proxy, OTHER_DEVICE, other_server ? second.port() : first.port());
 
     QVERIFY(first.open());
-    QVERIFY(drive_retries(proxy.stop_retrier, 10000));
+    QVERIFY(proxy.finish_stops(10.0));
     // The first mount's own stops, to its own server; nothing stops the other device.
     QCOMPARE(first.take_messages(), expected::stop());
     QVERIFY(!second.take_messages().join().contains("newSwitchVector"));
@@ -225,7 +212,7 @@ void StopRetryTest::finish_sleeps_while_aStop_awaits_its_acknowledgement()
     QElapsedTimer elapsed;
     elapsed.start();
     const double cpu_before = thread_cpu_seconds();
-    QVERIFY(!proxy.stop_retrier.finish(1.5));
+    QVERIFY(!proxy.finish_stops(1.5));
     const double cpu = thread_cpu_seconds() - cpu_before;
     const double wall = double(elapsed.elapsed()) / 1000.0;
     qInfo("waiting for acknowledgements: %.3f s CPU in %.3f s", cpu, wall);
