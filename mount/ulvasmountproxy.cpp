@@ -259,7 +259,8 @@ bool UlvasMountProxy::finish_stops(double seconds)
         steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(seconds));
     while (motion.stop_pending() && steady_clock::now() < end) {
         LinkWaits link = waits();
-        const int left = int(qMax<qint64>(ceil<milliseconds>(end - steady_clock::now()).count(), 0));
+        const int left =
+            int(qMax<qint64>(ceil<milliseconds>(end - steady_clock::now()).count(), 0));
         ::poll(link.polled.data(), link.polled.size(),
                link.timeout_ms < 0 ? left : qMin(link.timeout_ms, left));
         woke();

@@ -2,9 +2,9 @@
 
 #include "mount/link/oneshotsocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -228,9 +228,8 @@ quint64 ReadyConnections::newest_untaken_move() const
 
 bool ReadyConnections::taken_through(quint64 move) const
 {
-    return std::none_of(m_handed_in.cbegin(), m_handed_in.cend(), [move](const HandedIn &h) {
-        return h.move != 0 && h.move <= move;
-    });
+    return std::none_of(m_handed_in.cbegin(), m_handed_in.cend(),
+                        [move](const HandedIn &h) { return h.move != 0 && h.move <= move; });
 }
 
 void ReadyConnections::add_waits(std::vector<pollfd> &polled) const

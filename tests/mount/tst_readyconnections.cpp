@@ -88,9 +88,8 @@ private slots:
         // The stop overtook the move, and says so until its copy behind the move is out.
         QVERIFY(proxy.motion.stop_pending());
         QVERIFY(proxy.finish_stops(5.0));
-        QTRY_VERIFY_WITH_TIMEOUT(server.received().lastIndexOf(WE_STOP) >
-                                     server.received().lastIndexOf(WEST),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.received().lastIndexOf(WE_STOP) > server.received().lastIndexOf(WEST), 5000);
         proxy.move_north();
         proxy.stop();
         proxy.move_west();
