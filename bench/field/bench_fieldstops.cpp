@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <linux/input.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -226,26 +227,46 @@ double last_program_arrival(const std::vector<Arrival> &arrivals, Clock::time_po
     return ms(last - release);
 }
 
+// Every sample counts: one that came only after its cycle is a sample like any other, and one that
+// never came counts as endless.
 struct Delays
 {
     std::vector<double> values;
+    int late = 0;
     int missing = 0;
     void add(const std::optional<Clock::time_point> &arrival, Clock::time_point from)
     {
-        if (arrival)
-            values.push_back(ms(*arrival - from));
-        else
-            ++missing;
+        values.push_back(arrival ? ms(*arrival - from) : std::numeric_limits<double>::infinity());
+        missing += arrival ? 0 : 1;
     }
+    void add_late(const std::optional<Clock::time_point> &arrival, Clock::time_point from)
+    {
+        add(arrival, from);
+        late += arrival ? 1 : 0;
+    }
+    size_t in_time() const { return values.size() - size_t(late + missing); }
 };
 
 void print_delays(const char *name, const Delays &delays)
 {
-    std::printf("  %-22s p50 %7.1f  p90 %7.1f  p99 %7.1f  max %7.1f ms  (%zu delivered, %d "
+    std::printf("  %-22s p50 %7.1f  p90 %7.1f  p99 %7.1f  max %7.1f ms  (%zu in time, %d late, %d "
                 "missing)\n",
                 name, percentile(delays.values, 0.5), percentile(delays.values, 0.9),
-                percentile(delays.values, 0.99), percentile(delays.values, 1.0),
-                delays.values.size(), delays.missing);
+                percentile(delays.values, 0.99), percentile(delays.values, 1.0), delays.in_time(),
+                delays.late, delays.missing);
+}
+
+// The first stop of property after the release: within its cycle, or else late, after it.
+void add_stop(Delays &delays, const std::vector<Arrival> &arrivals, const QByteArray &property,
+              const Cycle &cycle, Clock::time_point end)
+{
+    const auto in_cycle =
+        first_arrival(arrivals, property, {}, cycle.before_release, cycle.next_press);
+    if (in_cycle)
+        delays.add(in_cycle, cycle.release);
+    else
+        delays.add_late(first_arrival(arrivals, property, {}, cycle.next_press, end),
+                        cycle.release);
 }
 
 Delays floor_delays(const std::vector<Arrival> &arrivals,
@@ -258,7 +279,8 @@ Delays floor_delays(const std::vector<Arrival> &arrivals,
         if (arrival.from_floor && n < writes.size())
             delays.values.push_back(ms(arrival.time - writes[n++]));
     }
-    delays.missing = int(writes.size() - n);
+    for (; n < writes.size(); ++n)
+        delays.add(std::nullopt, writes[n]);
     return delays;
 }
 
@@ -279,7 +301,7 @@ int count_socket_errors(const QTemporaryDir &folder, QByteArray &first)
 
 void report(const Condition &condition, const std::vector<Cycle> &cycles,
             const std::vector<Arrival> &arrivals, const std::vector<Clock::time_point> &writes,
-            const ArrivalRecorder::Counts &counts)
+            const ArrivalRecorder::Counts &counts, Clock::time_point end)
 {
     Delays moves, stops, ns_stops;
     int late_moves = 0, left_moving = 0;
@@ -288,19 +310,17 @@ void report(const Condition &condition, const std::vector<Cycle> &cycles,
             first_arrival(arrivals, WE, "MOTION_WEST", cycle.before_press, cycle.next_press);
         moves.add(move, cycle.press);
         late_moves += move && *move > cycle.release ? 1 : 0;
-        stops.add(first_arrival(arrivals, WE, {}, cycle.before_release, cycle.next_press),
-                  cycle.release);
-        ns_stops.add(first_arrival(arrivals, NS, {}, cycle.before_release, cycle.next_press),
-                     cycle.release);
+        add_stop(stops, arrivals, WE, cycle, end);
+        add_stop(ns_stops, arrivals, NS, cycle, end);
         left_moving += moving_at(arrivals, cycle.next_press) ? 1 : 0;
     }
     const Delays floor = floor_delays(arrivals, writes);
     std::printf("%s: %zu cycles\n", qPrintable(condition.label), cycles.size());
     std::printf("  moves delivered %zu, missing %d, arrived after their release %d\n",
-                moves.values.size(), moves.missing, late_moves);
-    std::printf("  stops (WE) delivered %zu, missing %d; cycles that left the mount moving "
-                "west until the next press (or the end) %d\n",
-                stops.values.size(), stops.missing, left_moving);
+                moves.in_time(), moves.missing, late_moves);
+    std::printf("  stops (WE) at the server within their cycle: %zu of %zu; cycles whose last "
+                "west-east message at the server was a move %d\n",
+                stops.in_time(), cycles.size(), left_moving);
     print_delays("stop WE (release->rx)", stops);
     print_delays("stop NS (release->rx)", ns_stops);
     print_delays("move (press->rx)", moves);
@@ -309,18 +329,18 @@ void report(const Condition &condition, const std::vector<Cycle> &cycles,
                  stop_p99 = percentile(stops.values, 0.99);
     const double floor_p50 = percentile(floor.values, 0.5);
     const double floor_p99 = percentile(floor.values, 0.99);
-    std::printf("  stop p99 / floor p99 = %.2f; stop p50 <= 1.5*floor p50 + 15 ms: %s; "
-                "stop p99 <= 1.5*floor p99: %s\n",
+    std::printf("  stop p99 / floor p99 = %.2f; stop p99 <= 0.5 x floor p99: %s; stop p50 <= "
+                "floor p50 + 5 ms: %s\n",
                 floor_p99 > 0 ? stop_p99 / floor_p99 : 0.0,
-                stop_p50 <= 1.5 * floor_p50 + 15 ? "yes" : "NO",
-                stop_p99 <= 1.5 * floor_p99 ? "yes" : "NO");
+                stop_p99 <= 0.5 * floor_p99 ? "yes" : "NO",
+                stop_p50 <= floor_p50 + 5 ? "yes" : "NO");
     std::printf("  program messages received: WE moves %d, WE stops %d, NS stops %d\n",
                 program_count(arrivals, WE, true), program_count(arrivals, WE, false),
                 program_count(arrivals, NS, false));
     std::printf("  program's last message %.0f ms after the last release (a backlog shows here)\n",
                 last_program_arrival(arrivals, cycles.back().release));
-    std::printf("  program connections accepted %d, most open at once %d\n", counts.accepted,
-                counts.most_open);
+    std::printf("  program connections accepted %d (%.1f per cycle), most open at once %d\n",
+                counts.accepted, double(counts.accepted) / double(cycles.size()), counts.most_open);
 }
 
 // Starts the program on a fresh recorder under the condition's link, runs the cycles, prints.
@@ -353,7 +373,7 @@ bool run_condition(const Condition &condition, int cycle_count)
         const Clock::time_point end = Clock::now();
         for (size_t i = 0; i < cycles.size(); ++i)
             cycles[i].next_press = i + 1 < cycles.size() ? cycles[i + 1].before_press : end;
-        report(condition, cycles, recorder.arrivals(), writes, recorder.counts());
+        report(condition, cycles, recorder.arrivals(), writes, recorder.counts(), end);
         ::close(floor_fd);
         ran = true;
     }

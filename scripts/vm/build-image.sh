@@ -30,6 +30,8 @@ modules=(
     drivers/input/evdev
     drivers/input/misc/uinput
     net/sched/sch_netem
+    net/sched/sch_prio
+    net/sched/cls_u32
 )
 
 # Scratch folders in the cache, removed however the script ends.
