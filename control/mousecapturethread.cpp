@@ -276,12 +276,12 @@ int MouseCaptureThread::_wait(int fd, int also_fd, int timeout_ms, bool &readabl
 
 void MouseCaptureThread::_serve_link()
 {
-    if (!proxy.woke())
-        return;
-    // A delivered stop is a command that went through.
-    proxy.last_send_error.clear();
-    _report_link(QString());
-    if (!proxy.motion.in_motion())
+    const bool stop_delivered = proxy.woke();
+    // A delivered stop is a command that went through; a move sent late may have failed.
+    if (stop_delivered)
+        proxy.last_send_error.clear();
+    _report_link(proxy.last_send_error);
+    if (stop_delivered && !proxy.motion.in_motion())
         _show_state(_rest_state());
 }
 

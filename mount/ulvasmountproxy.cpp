@@ -59,30 +59,38 @@ QString UlvasMountProxy::_get_properties_xml() const
 
 bool UlvasMountProxy::send_indi_command(const QString &message)
 {
+    return _send_command(message, ReadyConnections::EVERY);
+}
+
+bool UlvasMountProxy::_send_command(const QString &message, ReadyConnections::Channel channel)
+{
     const QString lookup_error = _resolve_server();
     if (!motion.armed())
         return _report_send(lookup_error, _server_text());
-    return _send_to(*motion.current(), message.toUtf8());
+    return _send_to(*motion.current(), message.toUtf8(), channel);
 }
 
-bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message, bool move)
+bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message,
+                               ReadyConnections::Channel channel, bool move, int wait_ms)
 {
-    Outgoing outgoing(target, message, move);
-    _write(outgoing, true);
+    Outgoing outgoing(target, message, channel, move);
+    _write(outgoing, wait_ms);
     _confirm(outgoing);
     const bool current = &target == motion.current();
     return _report_send(outgoing.error, current ? _server_text() : target.server());
 }
 
-void UlvasMountProxy::_write(Outgoing &outgoing, bool in_order)
+void UlvasMountProxy::_write(Outgoing &outgoing, int wait_ms)
 {
     MotionTarget &target = outgoing.target;
     const bool current = &target == motion.current();
     // While control runs a command goes out on a connection opened ahead (the first of several
-    // requests to complete); one in order only behind messages the server has taken: it may read
-    // a connection it accepted long ago before an earlier message on another.
+    // requests to complete), and unless it waits for nothing, only behind the messages of its
+    // channel that the server has taken: it may read a connection it accepted long ago before an
+    // earlier message on another.
     bool timed_out = false;
-    if (current && m_keep_ready && (!in_order || m_ready.wait_taken(OneShotSocket::TIMEOUT_MS)))
+    if (current && m_keep_ready &&
+        (wait_ms == NO_WAIT || m_ready.wait_taken(outgoing.channel, wait_ms)))
         outgoing.on_ready_connection = outgoing.socket.adopt(
             m_ready.take_first_ready(target.address(), OneShotSocket::TIMEOUT_MS, timed_out));
     if (outgoing.on_ready_connection) {
@@ -132,7 +140,7 @@ void UlvasMountProxy::_keep_or_close(Outgoing &outgoing)
 {
     const bool current = &outgoing.target == motion.current();
     if (outgoing.socket.is_open() && current && m_keep_ready)
-        m_ready.hand_in(outgoing.socket.release(), outgoing.move);
+        m_ready.hand_in(outgoing.socket.release(), outgoing.channel, outgoing.move);
     outgoing.socket.close();
 }
 
@@ -144,14 +152,19 @@ void UlvasMountProxy::_send_stops(const std::vector<AxisStop> &stops)
     std::list<Outgoing> copies;
     for (size_t i = 0; i < stops.size(); ++i) {
         MotionTarget &target = *stops[i].target;
-        copies.emplace_back(target, target.stop_message(stops[i].axis), false, int(i));
-        _write(copies.back(), false);
+        // A move still waiting to go out is simply not sent.
+        if (&target == motion.current())
+            m_pending_moves[size_t(stops[i].axis)].reset();
+        copies.emplace_back(target, target.stop_message(stops[i].axis), int(stops[i].axis), false,
+                            int(i));
+        _write(copies.back(), NO_WAIT);
     }
     for (size_t i = 0; i < stops.size(); ++i) {
         MotionTarget &target = *stops[i].target;
         if (&target != motion.current() || !m_keep_ready)
             continue;
-        copies.emplace_back(target, target.stop_message(stops[i].axis), false, int(i));
+        copies.emplace_back(target, target.stop_message(stops[i].axis), int(stops[i].axis), false,
+                            int(i));
         if (!_write_spare(copies.back()))
             copies.pop_back();
     }
@@ -221,15 +234,39 @@ LinkWaits UlvasMountProxy::waits()
     if (m_stop_retrier.fd() >= 0)
         waits.polled.push_back({m_stop_retrier.fd(), POLLOUT, 0});
     waits.timeout_ms = m_stop_retrier.timeout_ms();
+    for (const std::optional<PendingMove> &move : m_pending_moves) {
+        if (!move)
+            continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            move->give_up - std::chrono::steady_clock::now());
+        const int left_ms = int(qMax<qint64>(left.count(), 0));
+        waits.timeout_ms = waits.timeout_ms < 0 ? left_ms : qMin(waits.timeout_ms, left_ms);
+    }
     return waits;
 }
 
 bool UlvasMountProxy::woke()
 {
     m_ready.reap_taken();
+    _send_due_moves();
     const bool due = _send_due_stops();
     const bool retried = m_stop_retrier.advance();
     return due || retried;
+}
+
+void UlvasMountProxy::_send_due_moves()
+{
+    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+        std::optional<PendingMove> &pending = m_pending_moves[size_t(axis)];
+        if (!pending ||
+            (!m_ready.taken(int(axis)) && std::chrono::steady_clock::now() < pending->give_up))
+            continue;
+        const PendingMove move = *pending;
+        pending.reset();
+        // Not waited for any more: what the server has not taken by now is given up, and the
+        // move takes a fresh connection, as any command does then.
+        _send_to(*move.target, move.message, int(axis), true, 0);
+    }
 }
 
 bool UlvasMountProxy::_send_due_stops()
@@ -273,6 +310,7 @@ void UlvasMountProxy::keep_connections_ready(bool on)
 {
     m_keep_ready = on;
     if (!on) {
+        m_pending_moves = {};
         m_ready.close_all();
         return;
     }
@@ -332,7 +370,19 @@ void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, co
     target->set_state(axis, MotionGuard::State::Moving);
     target->set_stop_after(axis, 0);
     m_stop_retrier.drop(*target, axis);
-    _send_to(*target, _move_message(axis, on, off), true);
+    const QByteArray &message = _move_message(axis, on, off);
+    // Behind what the server has not read yet on this axis (a stop's copies), but without holding
+    // the thread that sends: a release meanwhile is handled at once, and the move then never
+    // goes. woke() sends it.
+    m_ready.reap_taken();
+    if (target == motion.current() && m_keep_ready && !m_ready.taken(int(axis))) {
+        m_pending_moves[size_t(axis)] =
+            PendingMove{target, message,
+                        std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(OneShotSocket::TIMEOUT_MS)};
+        return;
+    }
+    _send_to(*target, message, int(axis), true);
 }
 
 // Written once per device: a press should cost little more than its bytes on the wire.
@@ -398,8 +448,9 @@ bool UlvasMountProxy::toggle_tracking()
 {
     tracking_active = !tracking_active;
     m_tracking_echoes.sent(tracking_active);
-    send_indi_command(_switch_xml(TRACK_STATE, {{QStringLiteral("TRACK_ON"), tracking_active},
-                                                {QStringLiteral("TRACK_OFF"), !tracking_active}}));
+    _send_command(_switch_xml(TRACK_STATE, {{QStringLiteral("TRACK_ON"), tracking_active},
+                                            {QStringLiteral("TRACK_OFF"), !tracking_active}}),
+                  TRACKING_CHANNEL);
     return tracking_active;
 }
 
@@ -413,7 +464,7 @@ std::optional<QString> UlvasMountProxy::set_slew_rate(int index)
     SwitchStates states;
     for (const QString &name : qAsConst(slew_rate_names))
         states.append({name, name == selected});
-    send_indi_command(_switch_xml(SLEW_RATE, states));
+    _send_command(_switch_xml(SLEW_RATE, states), RATE_CHANNEL);
     return slew_rates.value(current_rate_idx);
 }
 

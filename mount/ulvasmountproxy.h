@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <vector>
@@ -88,12 +90,14 @@ private:
     // One message on its way to target.
     struct Outgoing
     {
-        Outgoing(MotionTarget &target, QByteArray message, bool move = false, int stop = -1)
-            : target(target), message(std::move(message)), move(move), stop(stop)
+        Outgoing(MotionTarget &target, QByteArray message, ReadyConnections::Channel channel,
+                 bool move = false, int stop = -1)
+            : target(target), message(std::move(message)), channel(channel), move(move), stop(stop)
         {
         }
         MotionTarget &target;
         const QByteArray message;
+        const ReadyConnections::Channel channel;
         const bool move;
         const int stop; // which stop this is a copy of; -1 for other commands
         OneShotSocket socket;
@@ -107,6 +111,18 @@ private:
         MotionTarget *target;
         MotionGuard::Axis axis;
     };
+    // A move that waits for the server to take what came before it on its axis.
+    struct PendingMove
+    {
+        MotionTarget *target;
+        QByteArray message;
+        std::chrono::steady_clock::time_point give_up;
+    };
+    // Channels of the commands whose order matters among themselves; the axes are 0 and 1.
+    static constexpr ReadyConnections::Channel RATE_CHANNEL = 2;
+    static constexpr ReadyConnections::Channel TRACKING_CHANNEL = 3;
+    // Written without waiting for anything.
+    static constexpr int NO_WAIT = -1;
 
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
     const QByteArray &_move_message(MotionGuard::Axis axis, const QString &on, const QString &off);
@@ -115,10 +131,16 @@ private:
     void _send_stops(const std::vector<AxisStop> &stops);
     // Stops left pending only for a move that the server has now taken.
     bool _send_due_stops();
+    // Moves whose axis the server has now taken, or that waited long enough.
+    void _send_due_moves();
+    bool _send_command(const QString &message, ReadyConnections::Channel channel);
     // One message on a connection of its own to target; reported on the console when it fails.
-    bool _send_to(MotionTarget &target, const QByteArray &message, bool move = false);
-    // Writes the message behind every earlier one (in_order) or at once.
-    void _write(Outgoing &outgoing, bool in_order);
+    bool _send_to(MotionTarget &target, const QByteArray &message,
+                  ReadyConnections::Channel channel, bool move = false,
+                  int wait_ms = OneShotSocket::TIMEOUT_MS);
+    // Writes the message once the server has taken the earlier ones of its channel, waiting up to
+    // wait_ms (then on a fresh connection), or at once (NO_WAIT).
+    void _write(Outgoing &outgoing, int wait_ms);
     // On a connection that is established now; false when none is.
     bool _write_spare(Outgoing &outgoing);
     void _confirm(Outgoing &outgoing);
@@ -144,4 +166,5 @@ private:
     ReadyConnections m_ready;
     bool m_keep_ready = false;
     StopRetrier m_stop_retrier{motion};
+    std::array<std::optional<PendingMove>, 2> m_pending_moves;
 };

@@ -174,7 +174,7 @@ ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
     return Readiness::Ready;
 }
 
-quint64 ReadyConnections::hand_in(int fd, bool move)
+quint64 ReadyConnections::hand_in(int fd, Channel channel, bool move)
 {
     if (fd < 0)
         return 0;
@@ -185,30 +185,40 @@ quint64 ReadyConnections::hand_in(int fd, bool move)
         m_handed_in.erase(m_handed_in.begin());
     }
     const quint64 number = move ? ++m_last_move : 0;
-    m_handed_in.push_back({fd, number, true});
+    m_handed_in.push_back({fd, channel, number, true});
     return number;
 }
 
-bool ReadyConnections::wait_taken(int timeout_ms)
+bool ReadyConnections::wait_taken(Channel channel, int timeout_ms)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
-    while (_waiting_for_any()) {
+    while (_waiting_for_any(channel)) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left > 0 && _collect_taken(int(left)))
             continue;
         // Still watched for the stops that wait for them, but no longer waited for here.
         for (HandedIn &handed_in : m_handed_in)
-            handed_in.waited = false;
+            handed_in.waited &= !_orders(handed_in, channel);
         return false;
     }
     return true;
 }
 
-bool ReadyConnections::_waiting_for_any() const
+bool ReadyConnections::taken(Channel channel) const
+{
+    return !_waiting_for_any(channel);
+}
+
+bool ReadyConnections::_orders(const HandedIn &handed_in, Channel channel)
+{
+    return channel == EVERY || handed_in.channel == EVERY || handed_in.channel == channel;
+}
+
+bool ReadyConnections::_waiting_for_any(Channel channel) const
 {
     return std::any_of(m_handed_in.cbegin(), m_handed_in.cend(),
-                       [](const HandedIn &handed_in) { return handed_in.waited; });
+                       [channel](const HandedIn &h) { return h.waited && _orders(h, channel); });
 }
 
 bool ReadyConnections::reap_taken()

@@ -18,8 +18,9 @@
 // Order: the server reads its connections in an order of its own, and one it accepted long ago
 // may be read before an older message on another. The server has taken a message once it has
 // read it to its end and closed its side (hand_in()); a message goes out behind the earlier ones
-// only once they are taken (wait_taken()). A stop does not wait: it asks which moves it may
-// overtake (newest_untaken_move()) and goes out again once they are taken (taken_through()).
+// of its channel (those whose order with it matters: one property, say) only once they are taken
+// (wait_taken()). A stop does not wait: it asks which moves it may overtake
+// (newest_untaken_move()) and goes out again once they are taken (taken_through()).
 class ReadyConnections final
 {
 public:
@@ -28,6 +29,9 @@ public:
     // Sent messages whose connection is kept until the server has taken them; beyond this the
     // oldest no longer counts.
     static constexpr int MAX_HANDED_IN = 64;
+    // Messages whose order matters share a channel; one on EVERY orders with all others.
+    using Channel = int;
+    static constexpr Channel EVERY = -1;
 
     ReadyConnections() = default;
     ~ReadyConnections();
@@ -49,11 +53,13 @@ public:
     // A connection whose message went out, closed for writing; kept until the server closes its
     // side, which it does once it has read the message. A move is numbered (the number returned;
     // 0 for any other message), so that a stop can tell which moves it may overtake.
-    quint64 hand_in(int fd, bool move);
-    // Waits until the server has taken every message handed in, up to timeout_ms; false when it
-    // has not (a stalled server). Those it has not taken are still watched (taken_through()),
-    // but no later wait waits for them again.
-    bool wait_taken(int timeout_ms);
+    quint64 hand_in(int fd, Channel channel, bool move);
+    // Waits until the server has taken every message handed in on channel, up to timeout_ms;
+    // false when it has not (a stalled server). Those it has not taken are still watched
+    // (taken_through()), but no later wait waits for them again.
+    bool wait_taken(Channel channel, int timeout_ms);
+    // Without waiting: whether wait_taken() would return at once.
+    bool taken(Channel channel) const;
     // Closes, without waiting, those the server has taken; true while some are still out.
     bool reap_taken();
     // The newest move handed in that the server has not taken yet; 0 when it has taken all.
@@ -71,9 +77,11 @@ private:
     struct HandedIn
     {
         int fd;
+        Channel channel;
         quint64 move; // 0: not a move
         bool waited;  // a wait_taken() still waits for it
     };
+    static bool _orders(const HandedIn &handed_in, Channel channel);
 
     // The oldest connection to address that is ready; -1 when none is yet.
     int take(const SocketAddress &address);
@@ -85,7 +93,7 @@ private:
     // Waits up to timeout_ms for news of the ones handed in; closes those taken. False on
     // timeout.
     bool _collect_taken(int timeout_ms);
-    bool _waiting_for_any() const;
+    bool _waiting_for_any(Channel channel) const;
     // Waits until one of them is no longer connecting, or the time is up.
     bool _wait_for_any(int timeout_ms) const;
 

@@ -8,6 +8,8 @@
 #include "stdoutcapture.h"
 
 #include <QtTest>
+#include <functional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +30,21 @@ QByteArray all_received(const QList<QueueingServer::Connection> &connections)
     for (const QueueingServer::Connection &connection : connections)
         bytes += connection.received;
     return bytes;
+}
+
+// Waits as the capture worker does between events, telling the proxy each time it woke, until
+// done or the time is up.
+bool serve_until(UlvasMountProxy &proxy, const std::function<bool()> &done, int timeout_ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < timeout_ms) {
+        LinkWaits waits = proxy.waits();
+        ::poll(waits.polled.data(), waits.polled.size(),
+               waits.timeout_ms < 0 ? 50 : qMin(waits.timeout_ms, 50));
+        proxy.woke();
+    }
+    return done();
 }
 
 } // namespace
@@ -93,7 +110,8 @@ private slots:
         proxy.move_north();
         proxy.stop();
         proxy.move_west();
-        QTRY_COMPARE_WITH_TIMEOUT(server.received().count(WEST), 2, 5000);
+        QVERIFY(serve_until(
+            proxy, [&] { return server.received().count(WEST) == 2; }, 5000));
         const QByteArray received = server.received();
         // The move west after the stop is read after every copy of that stop.
         QVERIFY2(received.lastIndexOf(WE_STOP) < received.lastIndexOf(WEST), received.constData());
