@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -367,7 +368,13 @@ void UlvasProxyGUI::_save_settings(const QString &device_name)
 
 void UlvasProxyGUI::_save_preferences()
 {
-    if (Preferences::shared().save())
+    const Preferences::SaveResult result = Preferences::shared().save();
+    if (!result.moved_aside.isEmpty())
+        QMessageBox::warning(this, tr("Figyelem"),
+                             tr("A beállításfájl sérült volt, ezért nem írtam felül: félretettem "
+                                "ide:\n%1")
+                                 .arg(QDir::toNativeSeparators(result.moved_aside)));
+    if (result.saved)
         return;
     QMessageBox::warning(this, tr("Figyelem"),
                          tr("A beállításokat nem sikerült elmenteni a beállításfájlba; a korábbi "

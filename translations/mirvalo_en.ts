@@ -522,6 +522,12 @@ Ellenőrizd, hogy a mappája írható-e.</source>
 Check that its folder is writable.</translation>
     </message>
     <message>
+        <source>A beállításfájl sérült volt, ezért nem írtam felül: félretettem ide:
+%1</source>
+        <translation>The preferences file was damaged, so it was not overwritten: it was moved aside to:
+%1</translation>
+    </message>
+    <message>
         <source>Az &apos;evdev&apos; könyvtár nincs telepítve!</source>
         <translation>The &apos;evdev&apos; library is not installed!</translation>
     </message>

@@ -170,7 +170,7 @@ void write_preferences(bool night)
 {
     Preferences preferences;
     preferences.set_night_mode(night);
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     Preferences::reload_shared();
 }
 
