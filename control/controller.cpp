@@ -53,6 +53,7 @@ void Controller::_connect_focuser()
                 m_focuser_monitor->note_command({host, port, device, properties});
             });
     connect(driver, &FocuserDriver::step_size_changed, this, &Controller::focuser_step_changed);
+    connect(driver, &FocuserDriver::step_refused, this, &Controller::focuser_step_refused);
     connect(driver, &FocuserDriver::link_status_changed, this, &Controller::link_status_changed);
 }
 

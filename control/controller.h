@@ -89,6 +89,8 @@ signals:
     // A side button held (FocusStepper::Inward or Outward) or released (0).
     void focus_requested(int direction);
     void focuser_step_changed(int size, bool by_time);
+    // The held direction whose step the focuser refused, or 0 once steps may go again.
+    void focuser_step_refused(int direction);
     // Whether the grabbed mouse has side buttons.
     void side_buttons_found(bool found);
 

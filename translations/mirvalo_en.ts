@@ -111,6 +111,14 @@
 <context>
     <name>FocuserStatusText</name>
     <message>
+        <source>Fókuszáló: BEFELÉ nem lép tovább, a lépést visszautasította (végállás?)</source>
+        <translation>Focuser: no further steps INWARD, it refused the step (at its limit?)</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: KIFELÉ nem lép tovább, a lépést visszautasította (végállás?)</source>
+        <translation>Focuser: no further steps OUTWARD, it refused the step (at its limit?)</translation>
+    </message>
+    <message>
         <source>Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)</source>
         <translation>Focuser: none given (the side buttons do nothing)</translation>
     </message>
