@@ -7,7 +7,10 @@ QString FocuserStatusText::line(const MountReport &report, const Context &contex
     if (context.device.isEmpty())
         return tr("Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)");
     QString text = tr("Fókuszáló: %1").arg(context.alarm);
-    if (context.alarm.isEmpty()) {
+    // Steady while the button stays held: the refusal itself is shown only for a while.
+    if (context.refused != 0)
+        text = _refused(context.refused);
+    else if (context.alarm.isEmpty()) {
         const QString trouble = _trouble(report, context.device);
         text = trouble.isEmpty() ? _state(report, context) : trouble;
     }
@@ -20,8 +23,15 @@ bool FocuserStatusText::alarming(const MountReport &report, const Context &conte
 {
     if (context.device.isEmpty())
         return false;
-    return !context.alarm.isEmpty() || !_trouble(report, context.device).isEmpty() ||
-           context.side_buttons == false;
+    return !context.alarm.isEmpty() || context.refused != 0 ||
+           !_trouble(report, context.device).isEmpty() || context.side_buttons == false;
+}
+
+QString FocuserStatusText::_refused(int direction)
+{
+    return direction < 0
+               ? tr("Fókuszáló: BEFELÉ nem lép tovább, a lépést visszautasította (végállás?)")
+               : tr("Fókuszáló: KIFELÉ nem lép tovább, a lépést visszautasította (végállás?)");
 }
 
 // Empty while the focuser can be stepped, or while that is not known yet.

@@ -21,14 +21,16 @@ public:
         int step_size = 0; // steps, or ms when by_time
         bool by_time = false;
         std::optional<bool> side_buttons; // the grabbed mouse has them; unknown before a grab
+        int refused = 0; // the held direction whose step the focuser refused; 0: none
     };
 
     static QString line(const MountReport &report, const Context &context);
-    // Shown red: a refusal, a focuser that cannot be reached or stepped, a mouse without side
-    // buttons while a focuser is chosen.
+    // Shown red: a refusal, a refused direction held, a focuser that cannot be reached or stepped,
+    // a mouse without side buttons while a focuser is chosen.
     static bool alarming(const MountReport &report, const Context &context);
 
 private:
+    static QString _refused(int direction);
     static QString _trouble(const MountReport &report, const QString &device);
     static QString _state(const MountReport &report, const Context &context);
 };

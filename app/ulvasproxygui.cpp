@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,10 @@ void UlvasProxyGUI::_connect_controller()
         m_focuser_by_time = by_time;
         _show_focuser();
     });
+    connect(m_control, &Controller::focuser_step_refused, this, [this](int direction) {
+        m_focuser_refused = direction;
+        _show_focuser();
+    });
     connect(m_control, &Controller::side_buttons_found, this, [this](bool found) {
         m_side_buttons = found;
         _show_focuser();
@@ -236,8 +241,12 @@ void UlvasProxyGUI::_show_mount()
 void UlvasProxyGUI::_show_focuser()
 {
     const MountMonitor &monitor = m_control->focuser_monitor();
-    const FocuserStatusText::Context context{txt_focuser_name->text().trimmed(), monitor.alarm(),
-                                             m_focuser_step, m_focuser_by_time, m_side_buttons};
+    const FocuserStatusText::Context context{txt_focuser_name->text().trimmed(),
+                                             monitor.alarm(),
+                                             m_focuser_step,
+                                             m_focuser_by_time,
+                                             m_side_buttons,
+                                             m_focuser_refused};
     lbl_focuser->setText(FocuserStatusText::line(monitor.report(), context));
     lbl_focuser->setStyleSheet(FocuserStatusText::alarming(monitor.report(), context)
                                    ? LabelStyle::status_alarm()
@@ -367,7 +376,13 @@ void UlvasProxyGUI::_save_settings(const QString &device_name)
 
 void UlvasProxyGUI::_save_preferences()
 {
-    if (Preferences::shared().save())
+    const Preferences::SaveResult result = Preferences::shared().save();
+    if (!result.moved_aside.isEmpty())
+        QMessageBox::warning(this, tr("Figyelem"),
+                             tr("A beállításfájl sérült volt, ezért nem írtam felül: félretettem "
+                                "ide:\n%1")
+                                 .arg(QDir::toNativeSeparators(result.moved_aside)));
+    if (result.saved)
         return;
     QMessageBox::warning(this, tr("Figyelem"),
                          tr("A beállításokat nem sikerült elmenteni a beállításfájlba; a korábbi "

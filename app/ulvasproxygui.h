@@ -106,5 +106,6 @@ private:
     std::unique_ptr<LinkStatus> m_link;
     int m_focuser_step = 0;
     bool m_focuser_by_time = false;
+    int m_focuser_refused = 0;          // the held direction whose step the focuser refused
     std::optional<bool> m_side_buttons; // of the mouse grabbed last
 };

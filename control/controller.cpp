@@ -1,13 +1,34 @@
 #include "control/controller.h"
 
 #include "common/retireworker.h"
-#include "control/mountmonitor.h"
 #include "control/mousecapturethread.h"
 #include "focus/focusercontrol.h"
 #include "focus/focuserdriver.h"
 #include "mount/indi/indinames.h"
 
 #include <QThread>
+#include <tuple>
+
+namespace {
+
+// The axis and switch a direction of ours sets.
+std::pair<QString, QString> motion_switch(CaptureState direction)
+{
+    switch (direction) {
+    case CaptureState::North:
+        return {IndiNames::MOTION_NS, IndiNames::MOTION_NORTH};
+    case CaptureState::South:
+        return {IndiNames::MOTION_NS, IndiNames::MOTION_SOUTH};
+    case CaptureState::East:
+        return {IndiNames::MOTION_WE, IndiNames::MOTION_EAST};
+    case CaptureState::West:
+        return {IndiNames::MOTION_WE, IndiNames::MOTION_WEST};
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 Controller::Controller(const QString &device_name, QObject *parent)
     : QObject(parent), m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name),
@@ -32,6 +53,7 @@ void Controller::_connect_focuser()
                 m_focuser_monitor->note_command({host, port, device, properties});
             });
     connect(driver, &FocuserDriver::step_size_changed, this, &Controller::focuser_step_changed);
+    connect(driver, &FocuserDriver::step_refused, this, &Controller::focuser_step_refused);
     connect(driver, &FocuserDriver::link_status_changed, this, &Controller::link_status_changed);
 }
 
@@ -116,7 +138,7 @@ CaptureState Controller::stop()
         !m_end_noted) {
         m_end_noted = true;
         QMetaObject::invokeMethod(
-            this, [this] { _note_motion_command(true, true); }, Qt::QueuedConnection);
+            this, [this] { _note_stop_of_our_motion(); }, Qt::QueuedConnection);
     }
     return rest_state();
 }
@@ -192,6 +214,7 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     // What an earlier run left untaken may belong to another rate list.
     m_proxy.reported.clear();
     m_last_state = CaptureState::Ended;
+    m_last_motion = CaptureState::Ended;
     m_end_noted = false;
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
@@ -216,35 +239,45 @@ void Controller::_start_capture_worker(const QString &mouse_path,
 // a direction on the motion properties (a stop sets both), the others on their own.
 void Controller::_note_commands(MouseCaptureThread *worker)
 {
-    const MountMonitor::Command motion{m_proxy.indi_host,
-                                       m_proxy.indi_port,
-                                       m_proxy.device_name,
-                                       {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
-    MountMonitor::Command rate = motion;
-    rate.properties = QStringList{IndiNames::SLEW_RATE};
-    MountMonitor::Command tracking = motion;
-    tracking.properties = QStringList{IndiNames::TRACK_STATE};
-    connect(worker, &MouseCaptureThread::state_changed, m_monitor, [this](CaptureState state) {
-        const bool ends_motion =
-            is_motion(m_last_state) || m_last_state == CaptureState::StopPending;
-        m_last_state = state;
-        _note_motion_command(state == CaptureState::Stopped,
-                             state == CaptureState::Stopped && ends_motion);
-    });
+    connect(worker, &MouseCaptureThread::state_changed, m_monitor,
+            [this](CaptureState state) { note_state(state); });
     connect(worker, &MouseCaptureThread::slew_rate_changed, m_monitor,
-            [this, rate] { m_monitor->note_command(rate); });
+            [this] { note_command(IndiNames::SLEW_RATE); });
     connect(worker, &MouseCaptureThread::tracking_changed, m_monitor,
-            [this, tracking] { m_monitor->note_command(tracking); });
+            [this] { note_command(IndiNames::TRACK_STATE); });
 }
 
-void Controller::_note_motion_command(bool delivered, bool ends_our_motion)
+void Controller::note_state(CaptureState state)
 {
-    MountMonitor::Command command{m_proxy.indi_host,
-                                  m_proxy.indi_port,
-                                  m_proxy.device_name,
-                                  {IndiNames::MOTION_NS, IndiNames::MOTION_WE}};
-    command.stop_delivered = delivered;
-    command.ends_our_motion = ends_our_motion;
+    const bool ends_motion = is_motion(m_last_state) || m_last_state == CaptureState::StopPending;
+    m_last_state = state;
+    if (is_motion(state))
+        m_last_motion = state;
+    if (state == CaptureState::Stopped && ends_motion)
+        return _note_stop_of_our_motion();
+    MountMonitor::Command command = _command({IndiNames::MOTION_NS, IndiNames::MOTION_WE});
+    command.stop_delivered = state == CaptureState::Stopped;
+    if (is_motion(state))
+        std::tie(command.axis, command.direction) = motion_switch(state);
+    m_monitor->note_command(command);
+}
+
+void Controller::note_command(const QString &property)
+{
+    m_monitor->note_command(_command({property}));
+}
+
+MountMonitor::Command Controller::_command(const QStringList &properties) const
+{
+    return {m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name, properties};
+}
+
+void Controller::_note_stop_of_our_motion()
+{
+    MountMonitor::Command command = _command({IndiNames::MOTION_NS, IndiNames::MOTION_WE});
+    command.stop_delivered = true;
+    command.ends_our_motion = true;
+    std::tie(command.axis, command.direction) = motion_switch(m_last_motion);
     m_monitor->note_command(command);
 }
 

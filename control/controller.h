@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/capturestate.h"
+#include "control/mountmonitor.h"
 #include "input/deviceidentity.h"
 #include "mount/discovery/ratediscovery.h"
 #include "mount/ulvasmountproxy.h"
@@ -10,7 +11,6 @@
 #include <optional>
 
 class FocuserControl;
-class MountMonitor;
 class MouseCaptureThread;
 class QThread;
 
@@ -66,6 +66,11 @@ public:
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
     QString server_text() const;
+    // The monitor's notes of what the worker tells: a direction or rest of ours, and a command
+    // that set one property (the slew rate, tracking). Public for tests that send commands
+    // through the proxy themselves.
+    void note_state(CaptureState state);
+    void note_command(const QString &property);
 
 signals:
     // The worker's direction or rest; reversed: a direction the axis reversal turned around.
@@ -84,6 +89,8 @@ signals:
     // A side button held (FocusStepper::Inward or Outward) or released (0).
     void focus_requested(int direction);
     void focuser_step_changed(int size, bool by_time);
+    // The held direction whose step the focuser refused, or 0 once steps may go again.
+    void focuser_step_refused(int direction);
     // Whether the grabbed mouse has side buttons.
     void side_buttons_found(bool found);
 
@@ -97,9 +104,9 @@ private:
     void _follow_reported_tracking(bool on);
     void _follow_reported_rate(int index, const QString &label);
     void _escalate(bool abort);
-    // The monitor's note of a motion command of ours (a direction or a stop); ends_our_motion
-    // for a delivered stop that ended a motion of ours.
-    void _note_motion_command(bool delivered, bool ends_our_motion);
+    MountMonitor::Command _command(const QStringList &properties) const;
+    // The monitor's note of a delivered stop that ended our last motion.
+    void _note_stop_of_our_motion();
     void _connect_focuser();
     void _connect_focus_requests(MouseCaptureThread *worker);
 
@@ -110,6 +117,8 @@ private:
     MouseCaptureThread *m_mouse_thread = nullptr;
     // What the worker last told: whether a stop then ends a motion of ours.
     CaptureState m_last_state = CaptureState::Ended;
+    // The last direction the worker told: what a stop that ends our motion ended.
+    CaptureState m_last_motion = CaptureState::Ended;
     bool m_end_noted = false; // the worker's last stop is in the monitor's hands
     AxisReversal m_reversal;
 };

@@ -1,8 +1,10 @@
 #include "control/mountmonitor.h"
 
+#include "mount/indi/indinames.h"
 #include "mount/watch/mountwatch.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -19,12 +21,8 @@ MountMonitor::MountMonitor(QObject *parent) : QObject(parent)
         m_alarm.clear();
         emit changed();
     });
-    m_stop_timer.setSingleShot(true);
-    m_stop_timer.setInterval(STOP_CHECK_MS);
-    connect(&m_stop_timer, &QTimer::timeout, this, &MountMonitor::_check_stop);
-    m_escalate_timer.setSingleShot(true);
-    m_escalate_timer.setInterval(ESCALATE_MS);
-    connect(&m_escalate_timer, &QTimer::timeout, this, &MountMonitor::_check_escalation);
+    m_follow_timer.setSingleShot(true);
+    connect(&m_follow_timer, &QTimer::timeout, this, &MountMonitor::_judge_followed);
     m_clock.start();
 }
 
@@ -85,7 +83,6 @@ void MountMonitor::note_command(const Command &command)
     m_since_command.start();
     m_alarm.clear();
     m_alarm_timer.stop();
-    m_escalated = false;
     // What came just before the note may be its answer, in the order the driver sent it.
     const qint64 now = m_clock.elapsed();
     QList<Event> early = m_unanswered;
@@ -93,16 +90,79 @@ void MountMonitor::note_command(const Command &command)
     for (const Event &event : qAsConst(early))
         if (now - event.received_ms <= EARLY_ANSWER_MS)
             _answer(event);
-    if (command.stop_delivered && _command_goes_to_watched())
-        m_stop_timer.start();
-    else
-        m_stop_timer.stop();
-    // Only a stop that ended our own motion: what another program set moving is not ours to end.
-    if (command.stop_delivered && command.ends_our_motion && _command_goes_to_watched())
-        m_escalate_timer.start();
-    else
-        m_escalate_timer.stop();
+    if (_command_goes_to_watched())
+        _follow(command);
     emit changed();
+}
+
+// A new motion of ours on an axis ends the following of the stop there (and of a stop that ended
+// none of ours); a delivered stop is followed; other commands change nothing.
+void MountMonitor::_follow(const Command &command)
+{
+    const bool motion = !command.stop_delivered && !command.axis.isEmpty();
+    const QString axis = command.ends_our_motion ? command.axis : QString();
+    if (!motion && !command.stop_delivered)
+        return;
+    const QString replaced = motion ? command.axis : axis;
+    m_followed.erase(std::remove_if(m_followed.begin(), m_followed.end(),
+                                    [&](const FollowedStop &stop) {
+                                        return stop.axis == replaced || stop.axis.isEmpty();
+                                    }),
+                     m_followed.end());
+    if (command.stop_delivered)
+        m_followed.append({axis, command.direction, m_clock.elapsed(), !axis.isEmpty()});
+    _arm_follow_timer();
+}
+
+void MountMonitor::_arm_follow_timer()
+{
+    qint64 due = std::numeric_limits<qint64>::max();
+    for (const FollowedStop &stop : qAsConst(m_followed)) {
+        if (stop.escalation_due)
+            due = std::min(due, stop.delivered_ms + ESCALATE_MS);
+        if (stop.check_due)
+            due = std::min(due, stop.delivered_ms + STOP_CHECK_MS);
+    }
+    if (m_followed.isEmpty())
+        m_follow_timer.stop();
+    else
+        m_follow_timer.start(int(std::max<qint64>(0, due - m_clock.elapsed())));
+}
+
+// Escalates a stop of ours whose motion still goes ESCALATE_MS after it, and warns of one still
+// going STOP_CHECK_MS after it; each once.
+void MountMonitor::_judge_followed()
+{
+    const qint64 now = m_clock.elapsed();
+    for (FollowedStop &stop : m_followed) {
+        if (stop.escalation_due && now >= stop.delivered_ms + ESCALATE_MS) {
+            stop.escalation_due = false;
+            if (_still_reported(stop))
+                _escalate();
+        }
+        if (stop.check_due && now >= stop.delivered_ms + STOP_CHECK_MS) {
+            stop.check_due = false;
+            if (_still_reported(stop) && m_stop_alarm.isEmpty())
+                _show_alarm(tr("A mechanika a STOP után is mozog!"));
+        }
+    }
+    m_followed.erase(std::remove_if(m_followed.begin(), m_followed.end(),
+                                    [](const FollowedStop &stop) {
+                                        return !stop.escalation_due && !stop.check_due;
+                                    }),
+                     m_followed.end());
+    _arm_follow_timer();
+}
+
+// The motion the stop ended, as the mount reports it: that axis moving in our direction. A stop
+// that ended none of ours stopped both axes: any axis moving. A slew is no motion of an axis.
+bool MountMonitor::_still_reported(const FollowedStop &stop) const
+{
+    if (stop.axis.isEmpty())
+        return m_report.axis_moving();
+    const std::optional<MountReport::Axis> &axis =
+        stop.axis == IndiNames::MOTION_NS ? m_report.north_south : m_report.west_east;
+    return axis && axis->moving() && axis->on == stop.direction;
 }
 
 bool MountMonitor::_command_in_view() const
@@ -138,9 +198,9 @@ void MountMonitor::_forget_answers()
 {
     m_alarm.clear();
     m_alarm_timer.stop();
-    m_stop_timer.stop();
-    m_escalate_timer.stop();
-    m_escalated = false;
+    m_followed.clear();
+    m_follow_timer.stop();
+    m_stop_alarm.clear();
     m_unanswered.clear();
 }
 
@@ -170,10 +230,8 @@ void MountMonitor::take_report(const MountReport &report)
                                        now - m_unanswered.first().received_ms > EARLY_ANSWER_MS))
         m_unanswered.removeFirst();
     // Rest is what the mount says of both axes: a Busy axis with no direction On is not idle yet.
-    if (m_escalated && !report.axis_moving() && !report.axis_busy()) {
-        m_escalated = false;
-        m_alarm.clear();
-    }
+    if (!m_stop_alarm.isEmpty() && !report.axis_moving() && !report.axis_busy())
+        m_stop_alarm.clear();
     if (report.tracking && report.tracking != before.tracking)
         emit tracking_reported(*report.tracking);
     if (report.rate_index >= 0 &&
@@ -182,21 +240,12 @@ void MountMonitor::take_report(const MountReport &report)
     emit changed();
 }
 
-void MountMonitor::_check_stop()
+void MountMonitor::_escalate()
 {
-    if (m_report.moving() && !m_escalated)
-        _show_alarm(tr("A mechanika a STOP után is mozog!"));
-}
-
-void MountMonitor::_check_escalation()
-{
-    if (!m_report.axis_moving())
-        return;
     const bool abort = m_report.abort_defined;
-    m_escalated = true;
-    m_alarm_timer.stop();
-    m_alarm = abort ? tr("A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!")
-                    : tr("A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!");
+    m_stop_alarm =
+        abort ? tr("A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!")
+              : tr("A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!");
     emit stop_not_taken(abort);
     emit changed();
 }

@@ -51,6 +51,10 @@ public:
         QStringList properties;      // what it set; empty: not told, any property's refusal answers
         bool stop_delivered = false; // a stop that reached the server
         bool ends_our_motion = false; // that stop ended a motion our commands started
+        // The motion axis (TELESCOPE_MOTION_NS or _WE) and its switch that our direction set, or
+        // that our stop ended; empty when the command is neither or it is not known.
+        QString axis = QString();
+        QString direction = QString();
     };
 
     explicit MountMonitor(QObject *parent = nullptr);
@@ -65,7 +69,7 @@ public:
     const QString &device() const { return m_device; }
     // A refusal or a stop not followed, shown for a while (a stop that did not take: until the
     // axes are reported idle); empty when there is none.
-    const QString &alarm() const { return m_alarm; }
+    const QString &alarm() const { return m_stop_alarm.isEmpty() ? m_alarm : m_stop_alarm; }
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
     // Each command of ours.
@@ -78,8 +82,8 @@ signals:
     void changed();
     void tracking_reported(bool on);
     void slew_rate_reported(int index, const QString &label);
-    // An axis still moves ESCALATE_MS after our stop of our own motion: send the stop again, and
-    // the abort when the driver has one.
+    // Our motion on the axis our stop ended still moves ESCALATE_MS after that stop: send the
+    // stop again, and the abort when the driver has one.
     void stop_not_taken(bool abort);
 
 private:
@@ -93,12 +97,26 @@ private:
         qint64 received_ms; // on m_clock
     };
 
+    // A delivered stop of ours, followed whatever commands come after it, until it is judged:
+    // on its axis and in its direction when it ended our motion, on any axis otherwise.
+    struct FollowedStop
+    {
+        QString axis; // empty: the stop ended no motion of ours
+        QString direction;
+        qint64 delivered_ms; // on m_clock
+        bool escalation_due;
+        bool check_due = true;
+    };
+
     bool _command_in_view() const;
+    void _follow(const Command &command);
+    void _judge_followed();
+    void _arm_follow_timer();
+    bool _still_reported(const FollowedStop &stop) const;
     bool _command_goes_to_watched() const;
     bool _answer(const Event &event);
     void _forget_answers();
-    void _check_stop();
-    void _check_escalation();
+    void _escalate();
     void _show_alarm(const QString &text);
 
     // A child: a replaced watch ends on its own thread and deletes itself; any still running
@@ -116,7 +134,8 @@ private:
     QList<Event> m_unanswered; // events of the last EARLY_ANSWER_MS that no command took
     QString m_alarm;           // a refusal or a stop not followed, shown red for a while
     QTimer m_alarm_timer;
-    QTimer m_stop_timer;
-    QTimer m_escalate_timer;
-    bool m_escalated = false; // the alarm tells of a stop escalated, until the axes are idle
+    QList<FollowedStop> m_followed; // at most one per axis
+    QTimer m_follow_timer;
+    // A stop escalated, shown until the mount reports both axes at rest.
+    QString m_stop_alarm;
 };

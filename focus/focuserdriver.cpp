@@ -20,18 +20,21 @@ void FocuserDriver::set_target(const QString &host, qint64 port, const QString &
     m_stepper.set_device(device);
     m_timer.stop();
     _tell_step();
+    _tell_refusal();
 }
 
 void FocuserDriver::take_report(const FocuserReport &report)
 {
     m_stepper.take_report(report);
     _tell_step();
+    _tell_refusal();
     _pump();
 }
 
 void FocuserDriver::press(int direction)
 {
     m_stepper.press(direction < 0 ? FocusStepper::Inward : FocusStepper::Outward);
+    _tell_refusal();
     _pump();
 }
 
@@ -41,6 +44,7 @@ void FocuserDriver::release()
     if (const auto abort = m_stepper.release())
         _send(*abort);
     LastResortAbort::disarm();
+    _tell_refusal();
 }
 
 void FocuserDriver::change_step(int clicks)
@@ -83,4 +87,13 @@ void FocuserDriver::_tell_step()
     m_told_size = size;
     m_told_by_time = by_time;
     emit step_size_changed(size, by_time);
+}
+
+void FocuserDriver::_tell_refusal()
+{
+    const int refused = m_stepper.refused().value_or(FocusStepper::Direction(0));
+    if (refused == m_told_refused)
+        return;
+    m_told_refused = refused;
+    emit step_refused(refused);
 }

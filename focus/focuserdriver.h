@@ -31,6 +31,9 @@ public:
 
 signals:
     void step_size_changed(int size, bool by_time);
+    // The held direction whose step the focuser refused (FocusStepper::Inward or Outward), or 0
+    // once steps may go again; only changes are told.
+    void step_refused(int direction);
     // A command of ours reached the server: properties are what it set.
     void command_delivered(const QString &host, qint64 port, const QString &device,
                            const QStringList &properties);
@@ -42,6 +45,7 @@ private:
     // Whether it went through.
     bool _send(const FocusStepper::Command &command);
     void _tell_step();
+    void _tell_refusal();
 
     FocusStepper m_stepper;
     FocuserLink m_link;
@@ -52,4 +56,5 @@ private:
     QString m_link_error;
     int m_told_size = -1;
     bool m_told_by_time = false;
+    int m_told_refused = 0;
 };

@@ -18,6 +18,7 @@ void FocusStepper::set_device(const QString &device)
 
 void FocusStepper::take_report(const FocuserReport &report)
 {
+    _note_refusal(report);
     m_report = report;
     if (m_awaiting && report.steps_ended > m_ended_at_send)
         m_awaiting = false;
@@ -33,15 +34,36 @@ int FocusStepper::_default_steps() const
     return int(qBound(double(MIN_STEPS), part, double(MAX_STEPS)));
 }
 
+// A refused step would only be refused again: at a limit, a focuser answers each at once.
+void FocusStepper::_note_refusal(const FocuserReport &report)
+{
+    if (m_awaiting && report.steps_ended > m_ended_at_send &&
+        report.steps_refused > m_refused_at_send) {
+        m_refused = m_direction;
+        return;
+    }
+    const QString &state = by_time() ? report.timer_state : report.relative_state;
+    if (m_refused && report.steps_refused == m_report.steps_refused && !state.isEmpty() &&
+        state != QLatin1String("Alert"))
+        m_refused.reset();
+}
+
+std::optional<FocusStepper::Direction> FocusStepper::refused() const
+{
+    return m_held ? m_refused : std::nullopt;
+}
+
 void FocusStepper::press(Direction direction)
 {
     m_held = true;
     m_direction = direction;
+    m_refused.reset();
 }
 
 std::optional<FocusStepper::Command> FocusStepper::release()
 {
     m_held = false;
+    m_refused.reset();
     if (!m_report.abort_defined || !(m_report.busy() || m_awaiting))
         return std::nullopt;
     m_awaiting = false;
@@ -58,7 +80,7 @@ FocusStepper::Command FocusStepper::abort_command() const
 std::optional<FocusStepper::Command> FocusStepper::next(qint64 now_ms)
 {
     _note_motion(now_ms);
-    if (!m_held || m_device.isEmpty() || !m_report.steppable())
+    if (!m_held || m_device.isEmpty() || !m_report.steppable() || m_refused == m_direction)
         return std::nullopt;
     // A driver that never answers: the next step once the limit passed and nothing moves.
     if (m_awaiting && now_ms - _limit_from() >= ANSWER_LIMIT_MS && !m_report.busy())
@@ -67,6 +89,7 @@ std::optional<FocusStepper::Command> FocusStepper::next(qint64 now_ms)
         return std::nullopt;
     m_awaiting = true;
     m_ended_at_send = m_report.steps_ended;
+    m_refused_at_send = m_report.steps_refused;
     m_sent_at_ms = now_ms;
     return _step_command();
 }

@@ -44,6 +44,7 @@ public:
     void take_report(const FocuserReport &report);
     const FocuserReport &report() const { return m_report; }
 
+    // A press, also of the same button again, lets a refused direction step again.
     void press(Direction direction);
     // The abort, when the focuser defines one and may still move.
     std::optional<Command> release();
@@ -51,6 +52,9 @@ public:
     Command abort_command() const;
     bool held() const { return m_held; }
     Direction direction() const { return m_direction; }
+    // The held direction whose last step the focuser refused: no step goes that way until the
+    // button is pressed again or the focuser reports its step property out of Alert.
+    std::optional<Direction> refused() const;
     // The next step, when one is due now (now_ms on a clock that only goes forward).
     std::optional<Command> next(qint64 now_ms);
     // How long until next() may have a step without a new report; -1: only a report helps.
@@ -69,6 +73,7 @@ private:
     // The answer limit counts from the step, or from when the focuser stood after it.
     qint64 _limit_from() const;
     int _default_steps() const;
+    void _note_refusal(const FocuserReport &report);
 
     QString m_device;
     FocuserReport m_report;
@@ -76,6 +81,8 @@ private:
     Direction m_direction = Outward;
     bool m_awaiting = false;
     quint64 m_ended_at_send = 0;
+    quint64 m_refused_at_send = 0;
+    std::optional<Direction> m_refused;
     qint64 m_sent_at_ms = 0;
     bool m_was_busy = false;
     qint64 m_still_since_ms = 0;

@@ -4,10 +4,12 @@
 #include "settings/config.h"
 #include "settings/storedfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLockFile>
 #include <memory>
 
 const char *const PREFERENCES_FILE = "mirvalo-preferences.json";
@@ -30,6 +32,64 @@ void say_defaults(const QString &why)
 {
     print_console_line(QStringLiteral("Beállításfájl (%1): %2, alapértékekkel indulok.")
                            .arg(QDir::toNativeSeparators(Preferences::file_path()), why));
+}
+
+void say_not_saved(const QString &why)
+{
+    print_console_line(QStringLiteral("A beállításfájlt (%1) nem sikerült menteni (%2); a régi "
+                                      "maradt meg.")
+                           .arg(QDir::toNativeSeparators(Preferences::file_path()), why));
+}
+
+// The preferences file as it is on disk.
+struct OnDisk
+{
+    enum class State { Missing, Read, Damaged };
+    State state = State::Missing;
+    QJsonObject values;
+    QString why; // why it is damaged: what the console line says
+};
+
+OnDisk read_disk()
+{
+    const QString path = Preferences::file_path();
+    if (!QFileInfo::exists(path))
+        return {};
+    const auto bytes = StoredFile::read(path, Preferences::MAX_FILE_BYTES);
+    if (!bytes)
+        return {OnDisk::State::Damaged, {}, QStringLiteral("nem olvasható")};
+    if (bytes->size() > Preferences::MAX_FILE_BYTES)
+        return {OnDisk::State::Damaged, {}, QStringLiteral("túl nagy")};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {OnDisk::State::Damaged, {}, QStringLiteral("sérült")};
+    return {OnDisk::State::Read, document.object(), QString()};
+}
+
+// Renames a file that could not be read to a name of its own beside it; its new path, or empty
+// when it could not be moved.
+QString move_aside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = QStringLiteral("%1.damaged-%2").arg(path, stamp);
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = QStringLiteral("%1.damaged-%2-%3").arg(path, stamp).arg(n);
+    return QDir().rename(path, aside) ? aside : QString();
+}
+
+// onto with the entry at path as it is in from (removed where from has none).
+QJsonObject merged(QJsonObject onto, const QJsonObject &from, const QStringList &path)
+{
+    const QString &key = path.first();
+    if (path.size() > 1)
+        onto.insert(key,
+                    merged(onto.value(key).toObject(), from.value(key).toObject(), path.mid(1)));
+    else if (from.contains(key))
+        onto.insert(key, from.value(key));
+    else
+        onto.remove(key);
+    return onto;
 }
 
 } // namespace
@@ -57,39 +117,55 @@ QString Preferences::file_path()
 Preferences Preferences::load()
 {
     Preferences preferences;
-    const QString path = file_path();
-    if (!QFileInfo::exists(path)) {
+    const OnDisk disk = read_disk();
+    if (disk.state == OnDisk::State::Missing)
         say_defaults(QStringLiteral("még nincs"));
-        return preferences;
-    }
-    const auto bytes = StoredFile::read(path, MAX_FILE_BYTES);
-    if (!bytes) {
-        say_defaults(QStringLiteral("nem olvasható"));
-        return preferences;
-    }
-    if (bytes->size() > MAX_FILE_BYTES) {
-        say_defaults(QStringLiteral("túl nagy"));
-        return preferences;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        say_defaults(QStringLiteral("sérült"));
-        return preferences;
-    }
-    preferences.m_values = document.object();
+    else if (disk.state == OnDisk::State::Damaged)
+        say_defaults(disk.why);
+    preferences.m_values = disk.values;
     return preferences;
 }
 
-bool Preferences::save() const
+Preferences::SaveResult Preferences::save()
 {
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (StoredFile::replace(config_folder(), file_path(), bytes))
-        return true;
-    print_console_line(QStringLiteral("A beállításfájlt (%1) nem sikerült menteni; a régi "
-                                      "maradt meg.")
-                           .arg(QDir::toNativeSeparators(file_path())));
-    return false;
+    SaveResult result;
+    const QString folder = config_folder();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    QLockFile lock(file_path() + QStringLiteral(".lock"));
+    if (!lock.tryLock(LOCK_WAIT_MS)) {
+        say_not_saved(QStringLiteral("zárolva"));
+        return result;
+    }
+    const OnDisk disk = read_disk();
+    if (disk.state == OnDisk::State::Damaged) {
+        result.moved_aside = move_aside(file_path());
+        if (result.moved_aside.isEmpty()) {
+            say_not_saved(disk.why);
+            return result;
+        }
+        print_console_line(QStringLiteral("Beállításfájl (%1): %2, félretettem ide: %3")
+                               .arg(QDir::toNativeSeparators(file_path()), disk.why,
+                                    QDir::toNativeSeparators(result.moved_aside)));
+    }
+    QJsonObject values = disk.values;
+    for (const QStringList &path : qAsConst(m_changed))
+        values = merged(values, m_values, path);
+    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    if (!StoredFile::replace(folder, file_path(), bytes)) {
+        say_not_saved(QStringLiteral("nem írható"));
+        return result;
+    }
+    m_values = values;
+    m_changed.clear();
+    result.saved = true;
+    return result;
+}
+
+void Preferences::_note_change(const QStringList &path)
+{
+    if (!m_changed.contains(path))
+        m_changed.append(path);
 }
 
 bool Preferences::night_mode() const
@@ -100,6 +176,7 @@ bool Preferences::night_mode() const
 void Preferences::set_night_mode(bool on)
 {
     m_values.insert(NIGHT_MODE, on);
+    _note_change({NIGHT_MODE});
 }
 
 AxisReversal Preferences::reversal(const QString &device_name) const
@@ -117,6 +194,7 @@ void Preferences::set_reversal(const QString &device_name, AxisReversal reversal
         devices.insert(device_name, QJsonObject{{NORTH_SOUTH, reversal.north_south},
                                                 {WEST_EAST, reversal.west_east}});
     m_values.insert(REVERSAL, devices);
+    _note_change({REVERSAL, device_name});
 }
 
 QString Preferences::focuser_name() const
@@ -127,4 +205,5 @@ QString Preferences::focuser_name() const
 void Preferences::set_focuser_name(const QString &name)
 {
     m_values.insert(FOCUSER_NAME, name);
+    _note_change({FOCUSER_NAME});
 }

@@ -111,6 +111,14 @@
 <context>
     <name>FocuserStatusText</name>
     <message>
+        <source>Fókuszáló: BEFELÉ nem lép tovább, a lépést visszautasította (végállás?)</source>
+        <translation>Focuser: no further steps INWARD, it refused the step (at its limit?)</translation>
+    </message>
+    <message>
+        <source>Fókuszáló: KIFELÉ nem lép tovább, a lépést visszautasította (végállás?)</source>
+        <translation>Focuser: no further steps OUTWARD, it refused the step (at its limit?)</translation>
+    </message>
+    <message>
         <source>Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)</source>
         <translation>Focuser: none given (the side buttons do nothing)</translation>
     </message>
@@ -520,6 +528,12 @@ Check that the working folder is writable.</translation>
 Ellenőrizd, hogy a mappája írható-e.</source>
         <translation>The preferences could not be saved to their file; the previous ones were kept.
 Check that its folder is writable.</translation>
+    </message>
+    <message>
+        <source>A beállításfájl sérült volt, ezért nem írtam felül: félretettem ide:
+%1</source>
+        <translation>The preferences file was damaged, so it was not overwritten: it was moved aside to:
+%1</translation>
     </message>
     <message>
         <source>Az &apos;evdev&apos; könyvtár nincs telepítve!</source>

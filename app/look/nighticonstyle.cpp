@@ -24,6 +24,14 @@ QIcon NightIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *opti
     return night;
 }
 
+int NightIconStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                const QWidget *widget) const
+{
+    if (metric == PM_TextCursorWidth && NightLook::active())
+        return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 void NightIconStyle::drawItemPixmap(QPainter *painter, const QRect &rect, int alignment,
                                     const QPixmap &pixmap) const
 {

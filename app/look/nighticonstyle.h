@@ -3,8 +3,8 @@
 #include <QProxyStyle>
 
 // The application's style once the night look has been used: at night the standard icons (of a
-// message box, of its buttons) and every picture a label draws come in reds; by day everything
-// is the base style's own.
+// message box, of its buttons) and every picture a label draws come in reds, and the text cursor
+// has no width of its own (NightCaret draws it); by day everything is the base style's own.
 class NightIconStyle final : public QProxyStyle
 {
     Q_OBJECT
@@ -15,6 +15,8 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
     void drawItemPixmap(QPainter *painter, const QRect &rect, int alignment,
                         const QPixmap &pixmap) const override;
 };

@@ -1,6 +1,7 @@
 #include "app/look/nightlook.h"
 
 #include "app/look/labelstyle.h"
+#include "app/look/nightcaret.h"
 #include "app/look/nighticonstyle.h"
 #include "app/look/nightpalette.h"
 #include "app/look/nightstylesheet.h"
@@ -42,6 +43,7 @@ void install_icon_style()
     if (!base)
         base = QStyleFactory::create(QStringLiteral("Fusion"));
     QApplication::setStyle(new NightIconStyle(base));
+    qApp->installEventFilter(new NightCaret(qApp));
 }
 
 } // namespace

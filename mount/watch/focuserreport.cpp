@@ -25,19 +25,22 @@ bool is_busy(const QString &state)
 }
 
 // A step's answer: the driver sets the property again once the move has ended (or failed).
-void count_step_end(quint64 &ended, QString &state, const IndiVector &vector)
+void count_step_end(FocuserReport &report, QString &state, const IndiVector &vector)
 {
     if (!vector.state.isEmpty())
         state = vector.state;
-    if (vector.is_update() && !vector.state.isEmpty() && !is_busy(vector.state))
-        ++ended;
+    if (!vector.is_update() || vector.state.isEmpty() || is_busy(vector.state))
+        return;
+    ++report.steps_ended;
+    if (vector.state == QLatin1String("Alert"))
+        ++report.steps_refused;
 }
 
 auto fields(const FocuserReport &r)
 {
     return std::tie(r.motion_defined, r.relative_defined, r.timer_defined, r.abort_defined,
                     r.position, r.maximum, r.relative_state, r.absolute_state, r.timer_state,
-                    r.steps_ended);
+                    r.steps_ended, r.steps_refused);
 }
 
 } // namespace
@@ -49,10 +52,10 @@ bool FocuserReport::apply(const IndiVector &vector)
         motion_defined = true;
     else if (name == REL_FOCUS_POSITION) {
         relative_defined = true;
-        count_step_end(steps_ended, relative_state, vector);
+        count_step_end(*this, relative_state, vector);
     } else if (name == FOCUS_TIMER) {
         timer_defined = true;
-        count_step_end(steps_ended, timer_state, vector);
+        count_step_end(*this, timer_state, vector);
     } else if (name == ABS_FOCUS_POSITION) {
         if (!vector.state.isEmpty())
             absolute_state = vector.state;

@@ -21,6 +21,8 @@ struct FocuserReport
     QString timer_state;
     // Answers to a step (a set of REL_FOCUS_POSITION or FOCUS_TIMER that is no longer Busy).
     quint64 steps_ended = 0;
+    // Of those, the ones in Alert: the focuser refused the step (at its limit, say).
+    quint64 steps_refused = 0;
 
     // Whether the message was a focuser property; reads it when it was.
     bool apply(const IndiVector &vector);

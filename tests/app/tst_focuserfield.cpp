@@ -1,7 +1,11 @@
 // The focuser's field: remembered in the preferences file beside config.ini (which keeps its
 // form), and offered the server's focusers as the mount's field is offered its mounts.
 #include "app/devicepicker.h"
+#include "app/look/labelstyle.h"
 #include "app/ulvasproxygui.h"
+#include "control/controller.h"
+#include "focus/focusercontrol.h"
+#include "focus/focusstepper.h"
 #include "indiserverfixture.h"
 #include "settings/preferences.h"
 #include "windowtest.h"
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStringListModel>
 #include <QTest>
 
@@ -82,6 +87,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(1)), QStringList{FOCUSER}, 10000);
         m_window->txt_device_name->setFocus();
         QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(0)), QStringList{MOUNT}, 10000);
+    }
+
+    // A step the focuser refuses at its limit: the line says so in red, without flickering,
+    // while the button stays held, and no longer once it is released.
+    void lineTellsOfARefusedStepSteadily()
+    {
+        open_window(MOUNT);
+        m_window->txt_port->setText(QString::number(m_server.port()));
+        m_window->txt_focuser_name->setText(FOCUSER);
+        emit m_window->txt_focuser_name->editingFinished();
+        QLabel *line = m_window->lbl_focuser;
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().contains(QStringLiteral("Pozíció")), 10000);
+        const double position = m_server.property_of(FOCUSER, QStringLiteral("ABS_FOCUS_POSITION"))
+                                    .value(QStringLiteral("FOCUS_ABSOLUTE_POSITION"))
+                                    .toDouble();
+        const auto restore = qScopeGuard([this] {
+            m_server.set_property_of(FOCUSER, QStringLiteral("FOCUS_MAX.FOCUS_MAX_VALUE=100000"));
+        });
+        m_server.set_property_of(
+            FOCUSER, QStringLiteral("FOCUS_MAX.FOCUS_MAX_VALUE=%1").arg(position + 250));
+        FocuserControl &focuser = m_window->findChild<Controller *>()->focuser();
+        QTest::qWait(500); // the new range reported before the press
+        focuser.press(FocusStepper::Outward);
+        const QString refused = QStringLiteral("Fókuszáló: KIFELÉ nem lép tovább");
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(refused), 10000);
+        const QString text = line->text();
+        QCOMPARE(line->styleSheet(), LabelStyle::status_alarm());
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1500) {
+            QTest::qWait(20);
+            QCOMPARE(line->text(), text);
+            QCOMPARE(line->styleSheet(), LabelStyle::status_alarm());
+        }
+        focuser.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!line->text().startsWith(refused), 10000);
     }
 
 private:

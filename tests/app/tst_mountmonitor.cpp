@@ -3,6 +3,7 @@
 #include "app/ulvasproxygui.h"
 #include "blackholeserver.h"
 #include "closedport.h"
+#include "control/controller.h"
 #include "control/mountmonitor.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
@@ -530,6 +531,8 @@ private slots:
         QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
         MountMonitor::Command stop = our_command(MOTION, true);
         stop.ends_our_motion = ends_our_motion;
+        stop.axis = WE;
+        stop.direction = QStringLiteral("MOTION_WEST");
         m_view->note_command(stop);
         QTest::qWait(MountMonitor::STOP_CHECK_MS + 300);
         QCOMPARE(escalations.size(), shown.isEmpty() ? 0 : 1);
@@ -545,6 +548,48 @@ private slots:
         m_view->take_report(report);
         QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")),
                  qPrintable(m_window->lbl_mount->text()));
+    }
+
+    // Another client's motion that begins just after our stop of our west motion went through is
+    // no failure of our stop: it is shown as the mount moving, never stopped nor aborted.
+    void testAnotherClientsMotionAfterOurStopIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("assignment");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("north motion") << "TELESCOPE_MOTION_NS.MOTION_NORTH=On"
+                                      << "Mechanika: MOZOG (É-D)"
+                                      << "TELESCOPE_MOTION_NS.MOTION_NORTH=Off";
+        QTest::newRow("goto") << "EQUATORIAL_EOD_COORD.RA=%1;DEC=0"
+                              << "Mechanika: MOZOG (ráállás)"
+                              << "TELESCOPE_ABORT_MOTION.ABORT=On";
+    }
+
+    void testAnotherClientsMotionAfterOurStopIsLeftAlone()
+    {
+        QFETCH(QString, assignment);
+        QFETCH(QString, shown);
+        QFETCH(QString, undo);
+        auto *control = m_window->findChild<Controller *>();
+        control->proxy().indi_port = m_server.port();
+        QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
+        control->proxy().move_west();
+        control->note_state(CaptureState::West);
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG (K-NY)")));
+        control->proxy().stop();
+        control->note_state(CaptureState::Stopped);
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ÁLL")));
+        QTest::qWait(300);
+        // A GOTO half the sky away: still slewing when our stop is judged.
+        const double ra = std::fmod(m_view->report().ra_hours.value_or(0) + 12.0, 24.0);
+        m_server.set_property(assignment.arg(ra));
+        QTest::qWait(MountMonitor::STOP_CHECK_MS + 500);
+        const QString line = m_window->lbl_mount->text();
+        m_server.set_property(undo);
+        QCOMPARE(escalations.size(), 0);
+        QVERIFY2(line.startsWith(shown), qPrintable(line));
+        QVERIFY(m_view->alarm().isEmpty());
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ÁLL")));
     }
 
     // A stalled server would make the one-shot discovery fall back to the standard rates; the

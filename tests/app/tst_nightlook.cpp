@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -170,7 +171,7 @@ void write_preferences(bool night)
 {
     Preferences preferences;
     preferences.set_night_mode(night);
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     Preferences::reload_shared();
 }
 
@@ -445,6 +446,40 @@ private slots:
         QVERIFY2(night_rule_broken(notice).isEmpty(), qPrintable(night_rule_broken(notice)));
         QVERIFY(brightest_red(notice) >= READABLE);
         m_window.reset();
+    }
+
+    // Qt draws the text cursor by inverting what lies under it, which no palette reaches: at
+    // night it is drawn red, within the rule, and still shows where typing goes.
+    void testTextCursorIsRedAndShows()
+    {
+        const int flash_ms = QApplication::cursorFlashTime();
+        const auto restore =
+            qScopeGuard([flash_ms] { QApplication::setCursorFlashTime(flash_ms); });
+        QApplication::setCursorFlashTime(0); // always drawn, never between blinks
+        NightLook::apply(true);
+        open_shown_window();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QLineEdit *field = m_window->txt_device_name;
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        field->setCursorPosition(field->text().size());
+        const QImage at_end = field->grab().toImage();
+        field->setCursorPosition(0);
+        const QImage at_start = field->grab().toImage();
+        for (const QImage &image : {at_end, at_start})
+            QVERIFY2(night_rule_broken(image).isEmpty(), qPrintable(night_rule_broken(image)));
+        QVERIFY(at_end != at_start);
+        // The cursor, what differs where it stands, is as bright as text: a dim one is lost.
+        const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QImage start = at_start.convertToFormat(QImage::Format_RGB32);
+        const QImage end = at_end.convertToFormat(QImage::Format_RGB32);
+        int brightest = 0;
+        for (int y = cursor.top(); y <= cursor.bottom(); ++y)
+            for (int x = cursor.left() - 1; x <= cursor.right() + 1; ++x)
+                if (start.valid(x, y) && start.pixel(x, y) != end.pixel(x, y))
+                    brightest = qMax(brightest, qRed(start.pixel(x, y)));
+        QVERIFY2(brightest >= READABLE, qPrintable(QStringLiteral("cursor red %1").arg(brightest)));
     }
 
     // The switch takes the keyboard like any button, shows when it has it, and leaves Esc to

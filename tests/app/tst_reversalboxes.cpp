@@ -7,6 +7,7 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,6 +91,38 @@ private slots:
         box("chk_reverse_we")->click();
         Preferences::reload_shared();
         QCOMPARE(Preferences::shared().reversal(QStringLiteral("EQMod Mount")), AxisReversal{});
+    }
+
+    // A preferences file that could not be read is not overwritten by the next click: it goes
+    // aside, named, and a message in the window says where.
+    void damagedFileGoesAsideWithAMessage()
+    {
+        open_window(QStringLiteral("EQMod Mount"));
+        const QByteArray damaged =
+            "{\"focuser_name\": \"Focuser Simulator\",, \"night_mode\": true}";
+        QFile file(m_dir->path() + QLatin1Char('/') + PREFERENCES_FILE);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        m_window.reset();
+        Preferences::reload_shared();
+        m_window = std::make_unique<UlvasProxyGUI>();
+        m_answerer->boxes.clear();
+
+        box("chk_reverse_we")->click();
+        QVERIFY(m_answerer->waitForBoxes(1));
+        const QStringList aside =
+            QDir(m_dir->path())
+                .entryList({QString::fromLatin1(PREFERENCES_FILE) + QStringLiteral(".damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(m_answerer->boxes.first().text.contains(aside.first()),
+                 qPrintable(m_answerer->boxes.first().text));
+        QFile kept(QDir(m_dir->path()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        Preferences::reload_shared();
+        QCOMPARE(Preferences::shared().reversal(QStringLiteral("EQMod Mount")),
+                 (AxisReversal{false, true}));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "focus/focuserdriver.h"
 #include "focus/focusstepper.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -87,6 +88,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs csatlakoztatva")), 10000);
         m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.CONNECT=On"));
         QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable(), 10000);
+    }
+
+    // At its limit the focuser refuses the step: no further step that way while the button stays
+    // held, and the line says so in red, steadily; pressed again it tries once more, and the
+    // other way it steps.
+    void refusedStepIsNotRepeated()
+    {
+        const double start = position();
+        const auto restore = qScopeGuard([this] {
+            m_server.set_property_of(FOCUSER, QStringLiteral("FOCUS_MAX.FOCUS_MAX_VALUE=100000"));
+        });
+        m_server.set_property_of(FOCUSER,
+                                 QStringLiteral("FOCUS_MAX.FOCUS_MAX_VALUE=%1").arg(start + 250));
+        QTRY_COMPARE_WITH_TIMEOUT(report().focuser.maximum.value_or(0), start + 250, 10000);
+        int steps = 0;
+        connect(m_control->focuser().driver(), &FocuserDriver::command_delivered, this,
+                [&steps] { ++steps; });
+        QList<int> told;
+        connect(m_control.get(), &Controller::focuser_step_refused, this,
+                [&told](int direction) { told << direction; });
+
+        m_control->focuser().press(FocusStepper::Outward);
+        QTRY_COMPARE_WITH_TIMEOUT(told, QList<int>{FocusStepper::Outward}, 10000);
+        const int at_refusal = steps;
+        QVERIFY(report().focuser.steps_refused >= 1);
+        FocuserStatusText::Context context;
+        context.device = FOCUSER;
+        context.refused = told.last();
+        QVERIFY(FocuserStatusText::alarming(report(), context));
+        QVERIFY2(FocuserStatusText::line(report(), context).contains(QStringLiteral("KIFELÉ")),
+                 qPrintable(FocuserStatusText::line(report(), context)));
+        QTest::qWait(2000);
+        QCOMPARE(steps, at_refusal);
+        QCOMPARE(told, QList<int>{FocusStepper::Outward});
+
+        // Another client steps it in: the focuser can move again, and the held button steps on
+        // up to the limit, where it stops again.
+        m_server.set_property_of(FOCUSER, QStringLiteral("FOCUS_MOTION.FOCUS_INWARD=On"));
+        m_server.set_property_of(FOCUSER,
+                                 QStringLiteral("REL_FOCUS_POSITION.FOCUS_RELATIVE_POSITION=100"));
+        const QList<int> again{FocusStepper::Outward, 0, FocusStepper::Outward};
+        QTRY_COMPARE_WITH_TIMEOUT(told, again, 10000);
+        QVERIFY(steps > at_refusal);
+        QTest::qWait(1000);
+        const int at_second_refusal = steps;
+        QTest::qWait(1000);
+        QCOMPARE(steps, at_second_refusal);
+        m_control->focuser().release();
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 4, 10000);
+        QCOMPARE(told.last(), 0);
+
+        // Pressed again: one more try, refused again.
+        m_control->focuser().press(FocusStepper::Outward);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 5, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(steps, at_second_refusal + 1);
+        m_control->focuser().release();
+        const double at_limit = settled_position();
+        hold(FocusStepper::Inward, 300);
+        QVERIFY(settled_position() < at_limit);
     }
 
 private:

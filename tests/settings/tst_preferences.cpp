@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "stdoutcapture.h"
 
+#include <QLockFile>
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
@@ -25,6 +26,10 @@ private slots:
     void savingLeavesConfigIniAlone();
     void failedSaveKeepsOldFile();
     void livesInTheChosenFolder();
+    void damagedFileIsMovedAsideNotOverwritten_data();
+    void damagedFileIsMovedAsideNotOverwritten();
+    void saveChangesOnlyWhatThisCopyChanged();
+    void lockedFileIsNotWritten();
 
 private:
     static void write_preferences(const QByteArray &bytes);
@@ -68,7 +73,7 @@ void TestPreferences::roundTrips()
     preferences.set_night_mode(true);
     preferences.set_focuser_name(QStringLiteral("Fókusz \"2\" <b>"));
     preferences.set_reversal(QStringLiteral("Telescope Simulator"), AxisReversal{true, false});
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
 
     StdoutCapture console;
     const Preferences loaded = Preferences::load();
@@ -84,7 +89,7 @@ void TestPreferences::reversalIsPerDevice()
     preferences.set_reversal(QStringLiteral("EQMod Mount"), AxisReversal{false, true});
     preferences.set_reversal(QStringLiteral("LX200"), AxisReversal{true, true});
     preferences.set_reversal(QStringLiteral("LX200"), AxisReversal{});
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     const Preferences loaded = Preferences::load();
     QCOMPARE(loaded.reversal(QStringLiteral("EQMod Mount")), (AxisReversal{false, true}));
     QCOMPARE(loaded.reversal(QStringLiteral("LX200")), AxisReversal{});
@@ -135,7 +140,7 @@ void TestPreferences::keepsKeysItDoesNotKnow()
     write_preferences("{\"later_choice\": {\"a\": [1, 2]}, \"night_mode\": false}");
     Preferences preferences = Preferences::load();
     preferences.set_night_mode(true);
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     const QJsonObject saved = QJsonDocument::fromJson(read_preferences()).object();
     QCOMPARE(saved.value("later_choice").toObject().value("a").toArray().size(), 2);
     QCOMPARE(saved.value("night_mode").toBool(), true);
@@ -152,7 +157,7 @@ void TestPreferences::wrongTypesReadAsDefaults()
     QCOMPARE(preferences.reversal(QStringLiteral("N")), AxisReversal{});
     // A damaged entry is replaced whole when the user chooses again.
     preferences.set_reversal(QStringLiteral("M"), AxisReversal{true, false});
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     QCOMPARE(Preferences::load().reversal(QStringLiteral("M")), (AxisReversal{true, false}));
 }
 
@@ -168,7 +173,7 @@ void TestPreferences::savingLeavesConfigIniAlone()
     Preferences preferences;
     preferences.set_night_mode(true);
     preferences.set_reversal(QStringLiteral("Telescope Simulator"), AxisReversal{true, true});
-    QVERIFY(preferences.save());
+    QVERIFY(preferences.save().saved);
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(config.readAll(), before);
     QCOMPARE(before, QByteArray("[Settings]\ndevice_name = Telescope Simulator\n"
@@ -187,7 +192,7 @@ void TestPreferences::failedSaveKeepsOldFile()
         // Room for the console line, not for the new content.
         const FileSizeLimit limit(1024);
         QVERIFY(limit.ok());
-        saved = preferences.save();
+        saved = preferences.save().saved;
     }
     QVERIFY(!saved);
     QVERIFY(console.take().contains(PREFERENCES_FILE));
@@ -200,7 +205,7 @@ void TestPreferences::livesInTheChosenFolder()
     const QString folder = QDir(m_dir->path()).filePath(QStringLiteral("new/settings"));
     set_config_folder(folder);
     Preferences::shared().set_night_mode(true);
-    QVERIFY(Preferences::shared().save());
+    QVERIFY(Preferences::shared().save().saved);
     QVERIFY(QFile::exists(QDir(folder).filePath(PREFERENCES_FILE)));
     QVERIFY(!QFile::exists(PREFERENCES_FILE));
 
@@ -209,6 +214,91 @@ void TestPreferences::livesInTheChosenFolder()
     QVERIFY(!Preferences::shared().night_mode());
     set_config_folder(folder);
     QVERIFY(Preferences::shared().night_mode());
+}
+
+void TestPreferences::damagedFileIsMovedAsideNotOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a stray comma") << QByteArray("{\"night_mode\": false,, \"focuser_name\": "
+                                                 "\"Focuser Simulator\"}")
+                                   << QStringLiteral("sérült");
+    QTest::newRow("too large") << QByteArray(Preferences::MAX_FILE_BYTES + 10, ' ')
+                               << QStringLiteral("túl nagy");
+}
+
+// The user's choices in a file we cannot read are never lost: the file goes aside, named, and
+// the console says where.
+void TestPreferences::damagedFileIsMovedAsideNotOverwritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    write_preferences(content);
+    Preferences &preferences = Preferences::shared();
+    preferences.set_night_mode(true);
+    StdoutCapture console;
+    const Preferences::SaveResult result = preferences.save();
+    const QString line = console.take();
+    QVERIFY(result.saved);
+    QVERIFY(!result.moved_aside.isEmpty());
+    QFile aside(result.moved_aside);
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), content);
+    QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(PREFERENCES_FILE).absolutePath());
+    QVERIFY(QFileInfo(aside).fileName().startsWith(QStringLiteral("mirvalo-preferences.json.")));
+    QVERIFY2(line.contains(said) && line.contains(result.moved_aside), qPrintable(line));
+    QCOMPARE(QJsonDocument::fromJson(read_preferences()).object(),
+             (QJsonObject{{"night_mode", true}}));
+
+    // The next save finds a good file: nothing more goes aside.
+    preferences.set_focuser_name(QStringLiteral("Focuser Simulator"));
+    const Preferences::SaveResult next = preferences.save();
+    QVERIFY(next.saved);
+    QCOMPARE(next.moved_aside, QString());
+    QCOMPARE(QDir().entryList({QStringLiteral("mirvalo-preferences.json*")}, QDir::Files).size(),
+             2);
+}
+
+// Two instances in one folder: each save sets only what that instance changed, in the file as
+// the other left it.
+void TestPreferences::saveChangesOnlyWhatThisCopyChanged()
+{
+    write_preferences("{\"focuser_name\": \"F\", \"reversal\": {\"M\": {\"north_south\": true, "
+                      "\"west_east\": false}}}");
+    Preferences first = Preferences::load();
+    Preferences second = Preferences::load();
+    first.set_night_mode(true);
+    first.set_reversal(QStringLiteral("M"), AxisReversal{});
+    QVERIFY(first.save().saved);
+    second.set_focuser_name(QStringLiteral("G"));
+    second.set_reversal(QStringLiteral("N"), AxisReversal{false, true});
+    QVERIFY(second.save().saved);
+
+    const Preferences on_disk = Preferences::load();
+    QVERIFY(on_disk.night_mode());
+    QCOMPARE(on_disk.focuser_name(), QStringLiteral("G"));
+    QCOMPARE(on_disk.reversal(QStringLiteral("M")), AxisReversal{});
+    QCOMPARE(on_disk.reversal(QStringLiteral("N")), (AxisReversal{false, true}));
+    // The saving copy now holds what the file holds.
+    QVERIFY(second.night_mode());
+}
+
+// Another instance's save in progress holds the lock: the file is not written past it.
+void TestPreferences::lockedFileIsNotWritten()
+{
+    const QByteArray old = "{\"night_mode\": false}";
+    write_preferences(old);
+    QLockFile other(QString::fromLatin1(PREFERENCES_FILE) + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+    Preferences preferences = Preferences::load();
+    preferences.set_night_mode(true);
+    StdoutCapture console;
+    QVERIFY(!preferences.save().saved);
+    QVERIFY(console.take().contains(PREFERENCES_FILE));
+    QCOMPARE(read_preferences(), old);
+    other.unlock();
+    QVERIFY(preferences.save().saved);
+    QVERIFY(Preferences::load().night_mode());
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
