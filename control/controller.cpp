@@ -281,15 +281,18 @@ void Controller::_note_stop_of_our_motion()
     m_monitor->note_command(command);
 }
 
-// Only ever for a stop of ours that ended our own motion (see _note_stop).
-void Controller::_escalate(bool abort)
+// Only ever for a stop of ours that ended our own motion on axis (its motion property): only that
+// axis is stopped again, so that another program's motion on the other one goes on.
+void Controller::_escalate(bool abort, const QString &axis)
 {
+    const MotionGuard::Axis which =
+        axis == IndiNames::MOTION_NS ? MotionGuard::Axis::NorthSouth : MotionGuard::Axis::WestEast;
     if (running()) {
-        m_mouse_thread->escalate_stop(abort);
+        m_mouse_thread->escalate_stop(abort, which);
         return;
     }
     // Control has ended: nobody else uses the proxy now.
-    m_proxy.stop();
+    m_proxy.stop_axis(which);
     if (abort)
         m_proxy.abort_motion();
 }

@@ -103,7 +103,7 @@ private:
     void _note_commands(MouseCaptureThread *worker);
     void _follow_reported_tracking(bool on);
     void _follow_reported_rate(int index, const QString &label);
-    void _escalate(bool abort);
+    void _escalate(bool abort, const QString &axis);
     MountMonitor::Command _command(const QStringList &properties) const;
     // The monitor's note of a delivered stop that ended our last motion.
     void _note_stop_of_our_motion();

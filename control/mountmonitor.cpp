@@ -138,7 +138,7 @@ void MountMonitor::_judge_followed()
         if (stop.escalation_due && now >= stop.delivered_ms + ESCALATE_MS) {
             stop.escalation_due = false;
             if (_still_reported(stop))
-                _escalate();
+                _escalate(stop);
         }
         if (stop.check_due && now >= stop.delivered_ms + STOP_CHECK_MS) {
             stop.check_due = false;
@@ -240,13 +240,13 @@ void MountMonitor::take_report(const MountReport &report)
     emit changed();
 }
 
-void MountMonitor::_escalate()
+void MountMonitor::_escalate(const FollowedStop &stop)
 {
     const bool abort = m_report.abort_defined;
     m_stop_alarm =
         abort ? tr("A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!")
               : tr("A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!");
-    emit stop_not_taken(abort);
+    emit stop_not_taken(abort, stop.axis);
     emit changed();
 }
 

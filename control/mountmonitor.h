@@ -82,9 +82,9 @@ signals:
     void changed();
     void tracking_reported(bool on);
     void slew_rate_reported(int index, const QString &label);
-    // Our motion on the axis our stop ended still moves ESCALATE_MS after that stop: send the
-    // stop again, and the abort when the driver has one.
-    void stop_not_taken(bool abort);
+    // Our motion on the axis our stop ended (its motion property) still moves ESCALATE_MS after
+    // that stop: send the stop of that axis again, and the abort when the driver has one.
+    void stop_not_taken(bool abort, const QString &axis);
 
 private:
     // A refusal, or a driver's answer (a set of property), in the order of the stream.
@@ -116,7 +116,7 @@ private:
     bool _command_goes_to_watched() const;
     bool _answer(const Event &event);
     void _forget_answers();
-    void _escalate();
+    void _escalate(const FollowedStop &stop);
     void _show_alarm(const QString &text);
 
     // A child: a replaced watch ends on its own thread and deletes itself; any still running

@@ -146,8 +146,9 @@ void MouseCaptureThread::request_stop()
     _wake();
 }
 
-void MouseCaptureThread::escalate_stop(bool abort)
+void MouseCaptureThread::escalate_stop(bool abort, MotionGuard::Axis axis)
 {
+    m_escalated_axis.store(int(axis));
     m_escalation.store(abort ? StopAgainAndAbort : StopAgain);
     _wake();
 }
@@ -155,11 +156,12 @@ void MouseCaptureThread::escalate_stop(bool abort)
 void MouseCaptureThread::_escalate_if_asked()
 {
     const int asked = m_escalation.exchange(NotAsked);
-    // A button held since has a motion of its own, which its release stops.
-    if (asked == NotAsked || proxy.motion.moving())
+    const auto axis = MotionGuard::Axis(m_escalated_axis.load());
+    // A button held since on that axis has a motion of its own, which its release stops.
+    if (asked == NotAsked || proxy.motion.state(axis) == MotionGuard::State::Moving)
         return;
     // The stop stands: only sent again, so the state stays, and the window keeps telling why.
-    proxy.stop();
+    proxy.stop_axis(axis);
     if (asked == StopAgainAndAbort)
         proxy.abort_motion();
     _report_link(proxy.last_send_error);

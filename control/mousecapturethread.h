@@ -4,6 +4,7 @@
 #include "control/gesturemap.h"
 #include "input/deviceidentity.h"
 #include "input/inputevent.h"
+#include "mount/stop/motionguard.h"
 #include "settings/axisreversal.h"
 
 #include <QString>
@@ -61,9 +62,9 @@ public:
     void request_stop();
     // Once the body has ended: its last stop, on the way out, ended a motion of ours.
     bool stopped_our_motion_at_end() const { return m_stopped_motion_at_end.load(); }
-    // Our stop did not take: the body sends it again, and the abort too when asked, unless a new
-    // motion of ours has begun since. From any thread.
-    void escalate_stop(bool abort);
+    // Our stop of axis did not take: the body sends it again, and the abort too when asked,
+    // unless a new motion of ours on that axis has begun since. From any thread.
+    void escalate_stop(bool abort, MotionGuard::Axis axis);
     // Carries out what one event asks for: proxy calls and signals.
     void _handle_event(const InputEvent &event);
     // Monotonic time in seconds; tests may replace it before start().
@@ -124,6 +125,7 @@ private:
     int wake_fd = -1;
     enum Escalation { NotAsked, StopAgain, StopAgainAndAbort };
     std::atomic<int> m_escalation{NotAsked};
+    std::atomic<int> m_escalated_axis{0};
     std::atomic<bool> m_stopped_motion_at_end{false};
     // The last send failure reported; empty while commands go through.
     QString m_link_error;

@@ -67,7 +67,9 @@ bool UlvasMountProxy::_send_command(const QString &message, ReadyConnections::Ch
     const QString lookup_error = _resolve_server();
     if (!motion.armed())
         return _report_send(lookup_error, _server_text());
-    return _send_to(*motion.current(), message.toUtf8(), channel);
+    if (channel == ReadyConnections::EVERY)
+        return _send_to(*motion.current(), message.toUtf8(), channel);
+    return _send_at_once(*motion.current(), message.toUtf8(), channel, false);
 }
 
 bool UlvasMountProxy::_send_to(MotionTarget &target, const QByteArray &message,
@@ -154,7 +156,7 @@ void UlvasMountProxy::_send_stops(const std::vector<AxisStop> &stops)
         MotionTarget &target = *stops[i].target;
         // A move still waiting to go out is simply not sent.
         if (&target == motion.current())
-            m_pending_moves[size_t(stops[i].axis)].reset();
+            m_resends[size_t(stops[i].axis)].reset();
         copies.emplace_back(target, target.stop_message(stops[i].axis), int(stops[i].axis), false,
                             int(i));
         _write(copies.back(), NO_WAIT);
@@ -234,39 +236,46 @@ LinkWaits UlvasMountProxy::waits()
     if (m_stop_retrier.fd() >= 0)
         waits.polled.push_back({m_stop_retrier.fd(), POLLOUT, 0});
     waits.timeout_ms = m_stop_retrier.timeout_ms();
-    for (const std::optional<PendingMove> &move : m_pending_moves) {
-        if (!move)
-            continue;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            move->give_up - std::chrono::steady_clock::now());
-        const int left_ms = int(qMax<qint64>(left.count(), 0));
-        waits.timeout_ms = waits.timeout_ms < 0 ? left_ms : qMin(waits.timeout_ms, left_ms);
-    }
     return waits;
 }
 
 bool UlvasMountProxy::woke()
 {
     m_ready.reap_taken();
-    _send_due_moves();
+    _send_due_resends();
     const bool due = _send_due_stops();
     const bool retried = m_stop_retrier.advance();
     return due || retried;
 }
 
-void UlvasMountProxy::_send_due_moves()
+void UlvasMountProxy::_send_due_resends()
 {
-    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
-        std::optional<PendingMove> &pending = m_pending_moves[size_t(axis)];
-        if (!pending ||
-            (!m_ready.taken(int(axis)) && std::chrono::steady_clock::now() < pending->give_up))
+    for (size_t channel = 0; channel < m_resends.size(); ++channel) {
+        std::optional<Resend> &resend = m_resends[channel];
+        if (!resend || !m_ready.taken(int(channel)))
             continue;
-        const PendingMove move = *pending;
-        pending.reset();
-        // Not waited for any more: what the server has not taken by now is given up, and the
-        // move takes a fresh connection, as any command does then.
-        _send_to(*move.target, move.message, int(axis), true, 0);
+        const Resend again = *resend;
+        resend.reset();
+        // A move only while its button is still held.
+        const auto axis = MotionGuard::Axis(channel);
+        if (again.move && again.target->state(axis) != MotionGuard::State::Moving)
+            continue;
+        _send_to(*again.target, again.message, int(channel), again.move, NO_WAIT);
     }
+}
+
+bool UlvasMountProxy::_send_at_once(MotionTarget &target, const QByteArray &message,
+                                    ReadyConnections::Channel channel, bool move)
+{
+    m_ready.reap_taken();
+    const bool may_overtake =
+        &target == motion.current() && m_keep_ready && !m_ready.taken(channel);
+    const bool sent = _send_to(target, message, channel, move, NO_WAIT);
+    if (sent && may_overtake)
+        m_resends[size_t(channel)] = Resend{&target, message, move};
+    else
+        m_resends[size_t(channel)].reset();
+    return sent;
 }
 
 bool UlvasMountProxy::_send_due_stops()
@@ -310,7 +319,7 @@ void UlvasMountProxy::keep_connections_ready(bool on)
 {
     m_keep_ready = on;
     if (!on) {
-        m_pending_moves = {};
+        m_resends = {};
         m_ready.close_all();
         return;
     }
@@ -370,19 +379,7 @@ void UlvasMountProxy::_send_motion(MotionGuard::Axis axis, const QString &on, co
     target->set_state(axis, MotionGuard::State::Moving);
     target->set_stop_after(axis, 0);
     m_stop_retrier.drop(*target, axis);
-    const QByteArray &message = _move_message(axis, on, off);
-    // Behind what the server has not read yet on this axis (a stop's copies), but without holding
-    // the thread that sends: a release meanwhile is handled at once, and the move then never
-    // goes. woke() sends it.
-    m_ready.reap_taken();
-    if (target == motion.current() && m_keep_ready && !m_ready.taken(int(axis))) {
-        m_pending_moves[size_t(axis)] =
-            PendingMove{target, message,
-                        std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(OneShotSocket::TIMEOUT_MS)};
-        return;
-    }
-    _send_to(*target, message, int(axis), true);
+    _send_at_once(*target, _move_message(axis, on, off), int(axis), true);
 }
 
 // Written once per device: a press should cost little more than its bytes on the wire.
@@ -426,16 +423,26 @@ void UlvasMountProxy::stop()
     // mount whose motion it ends: the current one, and any other still set moving by us. The
     // north-south stop is written first, but none waits for another's acknowledgement: on a
     // lossy link that wait alone could cost a retransmission.
+    _stop_axes({MotionGuard::AXES.cbegin(), MotionGuard::AXES.cend()});
+}
+
+void UlvasMountProxy::stop_axis(MotionGuard::Axis axis)
+{
+    _stop_axes({axis});
+}
+
+void UlvasMountProxy::_stop_axes(const std::vector<MotionGuard::Axis> &axes)
+{
     const QString lookup_error = _resolve_server();
     std::vector<AxisStop> stops;
-    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+    for (const MotionGuard::Axis axis : axes) {
         for (MotionTarget *target = motion.newest(); target; target = target->older()) {
             if (target == motion.current() || target->state(axis) == MotionGuard::State::Moving)
                 stops.push_back({target, axis});
         }
     }
     _send_stops(stops);
-    for (int i = 0; i < int(MotionGuard::AXES.size()) && !motion.armed(); ++i)
+    for (size_t i = 0; i < axes.size() && !motion.armed(); ++i)
         _report_send(lookup_error, _server_text());
 }
 

@@ -26,10 +26,12 @@
 // on a TCP connection of its own to the INDI server, closed after it; while control runs a few
 // are opened ahead of need (ReadyConnections).
 //
-// A stop waits for nothing: it goes out at once, twice where connections are ready, since two
-// copies are lost together far more seldom than one. A move it may overtake (one the server has
-// not read yet) leaves the stop pending, and it goes out again once the server has read that
-// move (waits(), woke()). Every other command goes out only behind what the server has taken.
+// No command waits for an earlier one: each goes out at once, a stop twice where connections are
+// ready, since two copies are lost together far more seldom than one. The server may read it
+// before an earlier message of its axis or property that it has not read yet, so it goes out
+// again once the server has read that one (waits(), woke()): a stop then stays pending until it
+// has, a move or setting is sent again unless a newer command replaced it. So the last the server
+// reads is always our last command. Only the abort and commands of no known property wait.
 class UlvasMountProxy final
 {
 public:
@@ -62,6 +64,8 @@ public:
     void move_east();
     void move_west();
     void stop();
+    // The stop of one axis alone, where our motion on it may go on.
+    void stop_axis(MotionGuard::Axis axis);
     // Switches the driver's abort On: it stops every motion and slew, and leaves tracking as it
     // is. For a stop that did not take.
     void abort_motion();
@@ -111,12 +115,13 @@ private:
         MotionTarget *target;
         MotionGuard::Axis axis;
     };
-    // A move that waits for the server to take what came before it on its axis.
-    struct PendingMove
+    // A command that may have overtaken an earlier one of its channel, to be sent again once the
+    // server has read that one.
+    struct Resend
     {
         MotionTarget *target;
         QByteArray message;
-        std::chrono::steady_clock::time_point give_up;
+        bool move;
     };
     // Channels of the commands whose order matters among themselves; the axes are 0 and 1.
     static constexpr ReadyConnections::Channel RATE_CHANNEL = 2;
@@ -126,14 +131,19 @@ private:
 
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
     const QByteArray &_move_message(MotionGuard::Axis axis, const QString &on, const QString &off);
+    void _stop_axes(const std::vector<MotionGuard::Axis> &axes);
     // Each stop at once, a second copy of each where a connection is ready, and each left
     // pending that did not go through or may have overtaken a move of ours.
     void _send_stops(const std::vector<AxisStop> &stops);
     // Stops left pending only for a move that the server has now taken.
     bool _send_due_stops();
-    // Moves whose axis the server has now taken, or that waited long enough.
-    void _send_due_moves();
+    // Commands sent again now that the server has read what they may have overtaken.
+    void _send_due_resends();
     bool _send_command(const QString &message, ReadyConnections::Channel channel);
+    // Written at once; sent again by woke() when it may have overtaken an earlier message of its
+    // channel.
+    bool _send_at_once(MotionTarget &target, const QByteArray &message,
+                       ReadyConnections::Channel channel, bool move);
     // One message on a connection of its own to target; reported on the console when it fails.
     bool _send_to(MotionTarget &target, const QByteArray &message,
                   ReadyConnections::Channel channel, bool move = false,
@@ -166,5 +176,6 @@ private:
     ReadyConnections m_ready;
     bool m_keep_ready = false;
     StopRetrier m_stop_retrier{motion};
-    std::array<std::optional<PendingMove>, 2> m_pending_moves;
+    // By channel: the axes, the slew rate, tracking.
+    std::array<std::optional<Resend>, 4> m_resends;
 };

@@ -27,6 +27,7 @@ class EscalationFollowsTest final : public QObject
 private slots:
     void testLaterCommandKeepsTheEscalation_data();
     void testLaterCommandKeepsTheEscalation();
+    void testEscalationLeavesTheOtherAxisAlone();
 };
 
 void EscalationFollowsTest::testLaterCommandKeepsTheEscalation_data()
@@ -110,6 +111,41 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     QCOMPARE(monitor.alarm(), shown);
     QCOMPARE(alarms, QStringList{shown});
     QCOMPARE(escalations.size(), 1);
+}
+
+// Another client's motion on the other axis, begun just after our release, goes on through the
+// escalation of our stop: only the axis our stop ended is stopped again.
+void EscalationFollowsTest::testEscalationLeavesTheOtherAxisAlone()
+{
+    IndiServerFixture server(DEVICE, QStringLiteral(STUBBORN_MOUNT), QString(), STATS);
+    server.set_driver_environment(
+        {{QStringLiteral("STUBBORN_IGNORED_STOPS"), "1"}, {QStringLiteral("STUBBORN_ABORT"), "0"}});
+    const QString failure = server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Controller control(DEVICE);
+    control.set_target(HOST, DEVICE);
+    control.proxy().indi_port = server.port();
+    control.watch(HOST, server.port(), DEVICE);
+    const MountMonitor &monitor = control.monitor();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.report().holds_definitions(), WAIT_MS);
+    QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
+
+    control.proxy().move_west();
+    control.note_state(CaptureState::West);
+    QVERIFY(server.wait_for(IndiNames::MOTION_WE, IndiNames::MOTION_WEST, QStringLiteral("On")));
+    control.proxy().stop();
+    control.note_state(CaptureState::Stopped);
+    QTest::qWait(300);
+    server.set_property(QStringLiteral("TELESCOPE_MOTION_NS.MOTION_NORTH=On"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(escalations.size(), 1, WAIT_MS);
+    QCOMPARE(escalations.first().at(1).toString(), IndiNames::MOTION_WE);
+    QVERIFY(server.wait_for(IndiNames::MOTION_WE, IndiNames::MOTION_WEST, QStringLiteral("Off")));
+    QTest::qWait(500);
+    const QString north =
+        server.property(IndiNames::MOTION_NS).value(QStringLiteral("MOTION_NORTH"));
+    server.set_property(QStringLiteral("TELESCOPE_MOTION_NS.MOTION_NORTH=Off"));
+    QCOMPARE(north, QStringLiteral("On"));
 }
 
 QTEST_MAIN(EscalationFollowsTest)

@@ -17,6 +17,7 @@ namespace {
 const QByteArray WE_STOP = "name=\"TELESCOPE_MOTION_WE\"><oneSwitch name=\"MOTION_WEST\">Off";
 const QByteArray NS_STOP = "name=\"TELESCOPE_MOTION_NS\"><oneSwitch name=\"MOTION_NORTH\">Off";
 const QByteArray WEST = "<oneSwitch name=\"MOTION_WEST\">On";
+const QByteArray NORTH = "<oneSwitch name=\"MOTION_NORTH\">On";
 
 // Lets the kernel finish the handshakes begun without waiting.
 void settle()
@@ -91,9 +92,9 @@ private slots:
     }
 
     // A server may read a connection it accepted long ago before an earlier message on another.
-    // A message other than a stop goes out only once the server has taken the ones before it; a
-    // stop goes at once and, when it may have overtaken a move, again once the move is taken:
-    // whatever the server read first, the last it reads of each axis is its stop.
+    // No command waits for that: one that may have overtaken an earlier message of its axis goes
+    // out again once the server has read that one, a stop staying pending until then. Whatever
+    // the server read first, the last it reads of each axis is our last command.
     void testMessagesReachTheServerInOrder()
     {
         BatchReadingServer server;
@@ -110,12 +111,11 @@ private slots:
         proxy.move_north();
         proxy.stop();
         proxy.move_west();
-        QVERIFY(serve_until(
-            proxy, [&] { return server.received().count(WEST) == 2; }, 5000));
+        serve_until(
+            proxy, [] { return false; }, 10 * BatchReadingServer::BATCH_MS);
         const QByteArray received = server.received();
-        // The move west after the stop is read after every copy of that stop.
         QVERIFY2(received.lastIndexOf(WE_STOP) < received.lastIndexOf(WEST), received.constData());
-        QVERIFY(received.lastIndexOf(NS_STOP) < received.lastIndexOf(WEST));
+        QVERIFY(received.lastIndexOf(NORTH) < received.lastIndexOf(NS_STOP));
         proxy.keep_connections_ready(false);
     }
 
