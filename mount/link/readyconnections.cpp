@@ -88,7 +88,8 @@ void ReadyConnections::fill(const SocketAddress &address)
 void ReadyConnections::_drop_broken()
 {
     for (auto it = m_fds.begin(); it != m_fds.end();) {
-        if (_readiness(*it) != Readiness::Broken) {
+        const Readiness readiness = _readiness(*it);
+        if (readiness != Readiness::Broken && readiness != Readiness::Slow) {
             ++it;
             continue;
         }
@@ -143,17 +144,20 @@ int ReadyConnections::take(const SocketAddress &address)
         close_all();
         return -1;
     }
-    for (auto it = m_fds.begin(); it != m_fds.end();) {
-        const Readiness readiness = _readiness(*it);
-        if (readiness == Readiness::Connecting) {
-            ++it;
-            continue;
+    // One whose handshake went smoothly first: a slow one still beats waiting for a new one.
+    for (const bool slow_too : {false, true}) {
+        for (auto it = m_fds.begin(); it != m_fds.end();) {
+            const Readiness readiness = _readiness(*it);
+            if (readiness == Readiness::Connecting || (readiness == Readiness::Slow && !slow_too)) {
+                ++it;
+                continue;
+            }
+            const int fd = *it;
+            it = m_fds.erase(it);
+            if (readiness != Readiness::Broken && make_blocking(fd))
+                return fd;
+            ::close(fd);
         }
-        const int fd = *it;
-        it = m_fds.erase(it);
-        if (readiness == Readiness::Ready && make_blocking(fd))
-            return fd;
-        ::close(fd);
     }
     return -1;
 }
@@ -171,6 +175,12 @@ ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
     // A failed connect shows as an error, never as writable alone.
     if (polled[0].revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP | POLLNVAL))
         return Readiness::Broken;
+    // A handshake that had to be sent again leaves the kernel without a round-trip time: the
+    // first packet lost on it would wait one to three seconds to be sent again, not 0.2.
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_total_retrans > 0)
+        return Readiness::Slow;
     return Readiness::Ready;
 }
 

@@ -85,10 +85,11 @@ private:
 
     // The oldest connection to address that is ready; -1 when none is yet.
     int take(const SocketAddress &address);
-    enum class Readiness { Connecting, Ready, Broken };
+    enum class Readiness { Connecting, Ready, Slow, Broken };
     static Readiness _readiness(int fd);
     void _open(const SocketAddress &address);
-    // Closes those the server closed or that died on the way (keepalive).
+    // Closes those the server closed, that died on the way (keepalive), or whose first lost
+    // packet would be late: fill() opens others in their place.
     void _drop_broken();
     // Waits up to timeout_ms for news of the ones handed in; closes those taken. False on
     // timeout.

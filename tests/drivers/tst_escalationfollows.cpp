@@ -18,6 +18,21 @@ const QString HOST = QStringLiteral("127.0.0.1");
 const QString STATS = QStringLiteral("STUBBORN_STATS");
 constexpr int WAIT_MS = 10000;
 
+// Our driver, ignoring that many stops and with or without an abort, and the controller watching
+// it until the watch holds its definitions.
+void start_watched(IndiServerFixture &server, Controller &control, const QString &ignored_stops,
+                   const QString &abort)
+{
+    server.set_driver_environment({{QStringLiteral("STUBBORN_IGNORED_STOPS"), ignored_stops},
+                                   {QStringLiteral("STUBBORN_ABORT"), abort}});
+    const QString failure = server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    control.set_target(HOST, DEVICE);
+    control.proxy().indi_port = server.port();
+    control.watch(HOST, server.port(), DEVICE);
+    QTRY_VERIFY_WITH_TIMEOUT(control.monitor().report().holds_definitions(), WAIT_MS);
+}
+
 } // namespace
 
 class EscalationFollowsTest final : public QObject
@@ -63,17 +78,11 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     QFETCH(QString, shown);
     QFETCH(bool, stops);
     IndiServerFixture server(DEVICE, QStringLiteral(STUBBORN_MOUNT), QString(), STATS);
-    server.set_driver_environment({{QStringLiteral("STUBBORN_IGNORED_STOPS"), ignored_stops},
-                                   {QStringLiteral("STUBBORN_ABORT"), abort}});
-    const QString failure = server.start();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
     Controller control(DEVICE);
-    control.set_target(HOST, DEVICE);
-    control.proxy().indi_port = server.port();
-    control.watch(HOST, server.port(), DEVICE);
+    start_watched(server, control, ignored_stops, abort);
+    if (QTest::currentTestFailed())
+        return;
     const MountMonitor &monitor = control.monitor();
-    QTRY_VERIFY_WITH_TIMEOUT(monitor.report().holds_definitions(), WAIT_MS);
     QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
     QStringList alarms; // each alarm shown, in turn
     connect(&monitor, &MountMonitor::changed, this, [&] {
@@ -118,16 +127,11 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
 void EscalationFollowsTest::testEscalationLeavesTheOtherAxisAlone()
 {
     IndiServerFixture server(DEVICE, QStringLiteral(STUBBORN_MOUNT), QString(), STATS);
-    server.set_driver_environment(
-        {{QStringLiteral("STUBBORN_IGNORED_STOPS"), "1"}, {QStringLiteral("STUBBORN_ABORT"), "0"}});
-    const QString failure = server.start();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Controller control(DEVICE);
-    control.set_target(HOST, DEVICE);
-    control.proxy().indi_port = server.port();
-    control.watch(HOST, server.port(), DEVICE);
+    start_watched(server, control, QStringLiteral("1"), QStringLiteral("0"));
+    if (QTest::currentTestFailed())
+        return;
     const MountMonitor &monitor = control.monitor();
-    QTRY_VERIFY_WITH_TIMEOUT(monitor.report().holds_definitions(), WAIT_MS);
     QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
 
     control.proxy().move_west();
