@@ -299,6 +299,23 @@ int count_socket_errors(const QTemporaryDir &folder, QByteArray &first)
     return count;
 }
 
+// The cycles of the slowest west-east stops, with their other figures: a stop late with its move
+// points at the program, one late alone at the link.
+void print_slowest(const std::vector<Cycle> &cycles, const Delays &stops, const Delays &ns_stops,
+                   const Delays &moves)
+{
+    std::vector<size_t> order(cycles.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return stops.values[a] > stops.values[b]; });
+    std::printf("  slowest stops (cycle: WE stop, NS stop, move ms):");
+    for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i)
+        std::printf(" %zu: %.0f, %.0f, %.0f;", order[i], stops.values[order[i]],
+                    ns_stops.values[order[i]], moves.values[order[i]]);
+    std::printf("\n");
+}
+
 void report(const Condition &condition, const std::vector<Cycle> &cycles,
             const std::vector<Arrival> &arrivals, const std::vector<Clock::time_point> &writes,
             const ArrivalRecorder::Counts &counts, Clock::time_point end)
@@ -316,6 +333,7 @@ void report(const Condition &condition, const std::vector<Cycle> &cycles,
     }
     const Delays floor = floor_delays(arrivals, writes);
     std::printf("%s: %zu cycles\n", qPrintable(condition.label), cycles.size());
+    print_slowest(cycles, stops, ns_stops, moves);
     std::printf("  moves delivered %zu, missing %d, arrived after their release %d\n",
                 moves.in_time(), moves.missing, late_moves);
     std::printf("  stops (WE) at the server within their cycle: %zu of %zu; cycles whose last "
