@@ -260,7 +260,12 @@ void UlvasMountProxy::_send_due_resends()
         const auto axis = MotionGuard::Axis(channel);
         if (again.move && again.target->state(axis) != MotionGuard::State::Moving)
             continue;
-        _send_to(*again.target, again.message, int(channel), again.move, NO_WAIT);
+        // The first one went through: this one is not waited for (a lost packet of it would hold
+        // the next event for as long), only followed until the server has taken it.
+        Outgoing outgoing(*again.target, again.message, int(channel), again.move);
+        _write(outgoing, NO_WAIT);
+        if (outgoing.error.isEmpty())
+            _keep_or_close(outgoing);
     }
 }
 
