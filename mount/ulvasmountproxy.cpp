@@ -236,11 +236,16 @@ LinkWaits UlvasMountProxy::waits()
     if (m_stop_retrier.fd() >= 0)
         waits.polled.push_back({m_stop_retrier.fd(), POLLOUT, 0});
     waits.timeout_ms = m_stop_retrier.timeout_ms();
+    // Acknowledgements come without an event: looked at every few milliseconds meanwhile.
+    if (m_unconfirmed[0] || m_unconfirmed[1])
+        waits.timeout_ms =
+            waits.timeout_ms < 0 ? ACK_CHECK_MS : qMin(waits.timeout_ms, ACK_CHECK_MS);
     return waits;
 }
 
 bool UlvasMountProxy::woke()
 {
+    _confirm_moves();
     m_ready.reap_taken();
     _send_due_resends();
     const bool due = _send_due_stops();
@@ -269,13 +274,56 @@ void UlvasMountProxy::_send_due_resends()
     }
 }
 
+bool UlvasMountProxy::_send_move_unconfirmed(MotionTarget &target, const QByteArray &message,
+                                             MotionGuard::Axis axis)
+{
+    Outgoing outgoing(target, message, int(axis), true);
+    outgoing.on_ready_connection =
+        outgoing.socket.adopt(m_ready.take_established(target.address()));
+    if (!outgoing.on_ready_connection || !outgoing.socket.send_all(message).isEmpty())
+        return false;
+    const quint64 number = m_ready.hand_in(outgoing.socket.release(), int(axis), true);
+    m_unconfirmed[size_t(axis)] = UnconfirmedMove{
+        &target, message, number,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(OneShotSocket::TIMEOUT_MS)};
+    return true;
+}
+
+void UlvasMountProxy::_confirm_moves()
+{
+    for (const MotionGuard::Axis axis : MotionGuard::AXES) {
+        std::optional<UnconfirmedMove> &unconfirmed = m_unconfirmed[size_t(axis)];
+        if (!unconfirmed)
+            continue;
+        const ReadyConnections::Delivery delivery = m_ready.delivery(unconfirmed->number);
+        const bool late = std::chrono::steady_clock::now() >= unconfirmed->give_up;
+        if (delivery == ReadyConnections::Delivery::OnItsWay && !late)
+            continue;
+        const UnconfirmedMove move = *unconfirmed;
+        unconfirmed.reset();
+        if (delivery == ReadyConnections::Delivery::Acknowledged ||
+            delivery == ReadyConnections::Delivery::Taken) {
+            _report_send(QString(), _server_text());
+            continue;
+        }
+        // Its connection died on the way (a firewall forgot it, say): a late arrival must not
+        // follow what comes next, and the move goes again, afresh, while its button is held.
+        m_ready.discard(move.number);
+        if (move.target->state(axis) == MotionGuard::State::Moving)
+            _send_to(*move.target, move.message, int(axis), true, NO_WAIT);
+    }
+}
+
 bool UlvasMountProxy::_send_at_once(MotionTarget &target, const QByteArray &message,
                                     ReadyConnections::Channel channel, bool move)
 {
     m_ready.reap_taken();
     const bool may_overtake =
         &target == motion.current() && m_keep_ready && !m_ready.taken(channel);
-    const bool sent = _send_to(target, message, channel, move, NO_WAIT);
+    const bool current = &target == motion.current() && m_keep_ready;
+    const bool sent =
+        (move && current && _send_move_unconfirmed(target, message, MotionGuard::Axis(channel))) ||
+        _send_to(target, message, channel, move, NO_WAIT);
     if (sent && may_overtake)
         m_resends[size_t(channel)] = Resend{&target, message, move};
     else
@@ -305,10 +353,17 @@ bool UlvasMountProxy::_send_due_stops()
 
 bool UlvasMountProxy::finish_stops(double seconds)
 {
+    const bool done = serve_until([this] { return !motion.stop_pending(); }, seconds);
+    m_stop_retrier.close();
+    return done;
+}
+
+bool UlvasMountProxy::serve_until(const std::function<bool()> &done, double seconds)
+{
     using namespace std::chrono;
     const auto end =
         steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(seconds));
-    while (motion.stop_pending() && steady_clock::now() < end) {
+    while (!done() && steady_clock::now() < end) {
         LinkWaits link = waits();
         const int left =
             int(qMax<qint64>(ceil<milliseconds>(end - steady_clock::now()).count(), 0));
@@ -316,8 +371,7 @@ bool UlvasMountProxy::finish_stops(double seconds)
                link.timeout_ms < 0 ? left : qMin(link.timeout_ms, left));
         woke();
     }
-    m_stop_retrier.close();
-    return !motion.stop_pending();
+    return done();
 }
 
 void UlvasMountProxy::keep_connections_ready(bool on)
@@ -325,6 +379,7 @@ void UlvasMountProxy::keep_connections_ready(bool on)
     m_keep_ready = on;
     if (!on) {
         m_resends = {};
+        m_unconfirmed = {};
         m_ready.close_all();
         return;
     }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <optional>
 #include <vector>
@@ -88,6 +89,9 @@ public:
     bool woke();
     // Waits and delivers until no stop is pending or seconds have passed; true when none is.
     bool finish_stops(double seconds);
+    // Waits as the thread that sends does between events, and calls woke() after each wait,
+    // until done or seconds have passed; whether done.
+    bool serve_until(const std::function<bool()> &done, double seconds);
     int ready_connections() const { return m_ready.count(); }
 
 private:
@@ -123,11 +127,21 @@ private:
         QByteArray message;
         bool move;
     };
+    // A move handed to the server whose acknowledgement is followed by woke() instead of waited
+    // for, so that a lost packet of it never holds the release behind it.
+    struct UnconfirmedMove
+    {
+        MotionTarget *target;
+        QByteArray message;
+        quint64 number; // as ReadyConnections numbered it
+        std::chrono::steady_clock::time_point give_up;
+    };
     // Channels of the commands whose order matters among themselves; the axes are 0 and 1.
     static constexpr ReadyConnections::Channel RATE_CHANNEL = 2;
     static constexpr ReadyConnections::Channel TRACKING_CHANNEL = 3;
     // Written without waiting for anything.
     static constexpr int NO_WAIT = -1;
+    static constexpr int ACK_CHECK_MS = 2;
 
     void _send_motion(MotionGuard::Axis axis, const QString &on, const QString &off);
     const QByteArray &_move_message(MotionGuard::Axis axis, const QString &on, const QString &off);
@@ -139,6 +153,12 @@ private:
     bool _send_due_stops();
     // Commands sent again now that the server has read what they may have overtaken.
     void _send_due_resends();
+    // Writes a move on a connection opened ahead without waiting for its acknowledgement; false
+    // when it could not be written so.
+    bool _send_move_unconfirmed(MotionTarget &target, const QByteArray &message,
+                                MotionGuard::Axis axis);
+    // Reports the moves acknowledged since, and sends again afresh those that were not in time.
+    void _confirm_moves();
     bool _send_command(const QString &message, ReadyConnections::Channel channel);
     // Written at once; sent again by woke() when it may have overtaken an earlier message of its
     // channel.
@@ -178,4 +198,5 @@ private:
     StopRetrier m_stop_retrier{motion};
     // By channel: the axes, the slew rate, tracking.
     std::array<std::optional<Resend>, 4> m_resends;
+    std::array<std::optional<UnconfirmedMove>, 2> m_unconfirmed;
 };

@@ -1,6 +1,7 @@
 #include "mount/link/readyconnections.h"
 
 #include "mount/link/oneshotsocket.h"
+#include "mount/link/tcpdelivery.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -236,6 +237,29 @@ bool ReadyConnections::reap_taken()
     if (!m_handed_in.empty())
         _collect_taken(0);
     return !m_handed_in.empty();
+}
+
+ReadyConnections::Delivery ReadyConnections::delivery(quint64 move) const
+{
+    const auto it = std::find_if(m_handed_in.cbegin(), m_handed_in.cend(),
+                                 [move](const HandedIn &h) { return h.move == move; });
+    if (it == m_handed_in.cend())
+        return Delivery::Taken;
+    const int left = unacknowledged_bytes(it->fd);
+    // The shutdown's FIN counts as one byte of its own.
+    if (left < 0)
+        return Delivery::Failed;
+    return left <= 1 ? Delivery::Acknowledged : Delivery::OnItsWay;
+}
+
+void ReadyConnections::discard(quint64 move)
+{
+    const auto it = std::find_if(m_handed_in.begin(), m_handed_in.end(),
+                                 [move](const HandedIn &h) { return h.move == move; });
+    if (it == m_handed_in.end())
+        return;
+    discard_connection(it->fd);
+    m_handed_in.erase(it);
 }
 
 quint64 ReadyConnections::newest_untaken_move() const

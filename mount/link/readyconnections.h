@@ -62,6 +62,12 @@ public:
     bool taken(Channel channel) const;
     // Closes, without waiting, those the server has taken; true while some are still out.
     bool reap_taken();
+    // How far a move handed in has come: taken by the server, acknowledged by its TCP, on its way,
+    // or its connection failed.
+    enum class Delivery { Taken, Acknowledged, OnItsWay, Failed };
+    Delivery delivery(quint64 move) const;
+    // Resets the connection of a move, so that nothing of it still queued arrives later.
+    void discard(quint64 move);
     // The newest move handed in that the server has not taken yet; 0 when it has taken all.
     quint64 newest_untaken_move() const;
     // The server has taken every move up to this number.

@@ -298,8 +298,9 @@ void TestIndiMessages::slew_rate_selection()
         const auto parts = pair.split('=');
         pairs.append({parts[0], parts[1]});
     }
-    QCOMPARE(sink.wait_for_messages(1), QList<QByteArray>{switch_message(
-                                          "\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", pairs)});
+    QCOMPARE(
+        sink.wait_for_messages(1),
+        QList<QByteArray>{switch_message("\"Skywatcher Alt-Az\"", "TELESCOPE_SLEW_RATE", pairs)});
 }
 
 void TestIndiMessages::slew_rate_without_rates_sends_nothing()

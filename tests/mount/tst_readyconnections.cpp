@@ -8,8 +8,6 @@
 #include "stdoutcapture.h"
 
 #include <QtTest>
-#include <functional>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -31,21 +29,6 @@ QByteArray all_received(const QList<QueueingServer::Connection> &connections)
     for (const QueueingServer::Connection &connection : connections)
         bytes += connection.received;
     return bytes;
-}
-
-// Waits as the capture worker does between events, telling the proxy each time it woke, until
-// done or the time is up.
-bool serve_until(UlvasMountProxy &proxy, const std::function<bool()> &done, int timeout_ms)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < timeout_ms) {
-        LinkWaits waits = proxy.waits();
-        ::poll(waits.polled.data(), waits.polled.size(),
-               waits.timeout_ms < 0 ? 50 : qMin(waits.timeout_ms, 50));
-        proxy.woke();
-    }
-    return done();
 }
 
 } // namespace
@@ -111,8 +94,7 @@ private slots:
         proxy.move_north();
         proxy.stop();
         proxy.move_west();
-        serve_until(
-            proxy, [] { return false; }, 10 * BatchReadingServer::BATCH_MS);
+        proxy.serve_until([] { return false; }, 10 * BatchReadingServer::BATCH_MS / 1000.0);
         const QByteArray received = server.received();
         QVERIFY2(received.lastIndexOf(WE_STOP) < received.lastIndexOf(WEST), received.constData());
         QVERIFY(received.lastIndexOf(NORTH) < received.lastIndexOf(NS_STOP));

@@ -74,12 +74,12 @@ void TestSerialDriver::motion_reaches_serial_line()
     proxy.move_west();
     QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Mw#")));
     QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                 QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
+                                  QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
 
     proxy.move_east();
     QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Me#")));
     QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                 QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
+                                  QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
     QCOMPARE(rig->server->property_state(QStringLiteral("TELESCOPE_MOTION_WE")),
              QStringLiteral("Busy"));
     const QStringList line = rig->mount.commands_without_polls();
@@ -89,7 +89,7 @@ void TestSerialDriver::motion_reaches_serial_line()
     proxy.stop();
     QVERIFY(rig->mount.wait_for_command(QStringLiteral(":Qe#")));
     QVERIFY(rig->server->wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                 QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
+                                  QStringLiteral("MOTION_EAST"), QStringLiteral("Off")));
 }
 
 void TestSerialDriver::discovery_reads_driver_rates_data()

@@ -108,11 +108,14 @@ private slots:
 
         StdoutCapture console;
         proxy.move_west();
+        // As the worker does while the button is held: a move written into a dead connection
+        // goes again, afresh, once its acknowledgement is late.
+        const auto moving = [&] {
+            return m_server.property(WE).value(QStringLiteral("MOTION_WEST")) ==
+                   QLatin1String("On");
+        };
+        QVERIFY(proxy.serve_until(moving, 10.0));
         QVERIFY2(proxy.last_send_error.isEmpty(), qPrintable(proxy.last_send_error));
-        QVERIFY(m_server.wait_for(WE, QStringLiteral("MOTION_WEST"), QStringLiteral("On")));
-        // As the worker does before it sleeps again.
-        proxy.waits();
-        QTest::qWait(100);
         proxy.stop();
         QVERIFY(proxy.finish_stops(10.0));
         QVERIFY(m_server.wait_for(WE, QStringLiteral("MOTION_WEST"), QStringLiteral("Off")));
