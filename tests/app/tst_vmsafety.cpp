@@ -44,6 +44,18 @@ bool run_tool(const QString &program, const QStringList &arguments, QString &out
     return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+// What connections carried, each message once: a stop may go out in two copies, and connections
+// opened ahead carry nothing.
+QList<QByteArray> distinct(const QList<QByteArray> &messages)
+{
+    QList<QByteArray> seen;
+    for (const QByteArray &message : messages) {
+        if (!message.isEmpty() && !seen.contains(message))
+            seen.append(message);
+    }
+    return seen;
+}
+
 } // namespace
 
 class VmSafetyTest final : public WindowTest
@@ -212,7 +224,7 @@ void VmSafetyTest::labelShowsAStopUntilTheServerTakesIt()
                               10000);
     QCOMPARE(m_window->lbl_direction->styleSheet(),
              QStringLiteral("font-size: 16px; font-weight: bold; color: #f9e2af;"));
-    const QList<QByteArray> received = late.take_messages();
+    const QList<QByteArray> received = distinct(late.take_messages());
     QCOMPARE(received.size(), 2);
     QVERIFY(received[0].contains("TELESCOPE_MOTION_NS") && received[1].contains(WE.toUtf8()));
     QVERIFY(!received.join().contains(">On<"));
@@ -233,7 +245,7 @@ void VmSafetyTest::closeGivesAPendingStopItsLastTries()
     QVERIFY(late.open());
     QVERIFY(m_window->close());
     QVERIFY(!m_window->proxy->motion.in_motion());
-    QCOMPARE(late.take_messages().size(), 2);
+    QCOMPARE(distinct(late.take_messages()).size(), 2);
 }
 
 void VmSafetyTest::lossyLinkLeavesNothingMoving()

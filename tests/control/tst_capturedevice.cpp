@@ -29,7 +29,27 @@ constexpr int SILENCE_MS = 300;
 
 const QString WEST = "direction:NYUGAT / BALRA", EAST = "direction:KELET / JOBBRA",
               NORTH = "direction:ÉSZAK / FEL", STOP = "direction:ÁLL (Stop)",
-              GONE = "direction:AZ EGÉR ELTŰNT, VÁROK RÁ…";
+              GONE = "direction:AZ EGÉR ELTŰNT, VÁROK RÁ…",
+              PENDING = "direction:STOP ÚJRAKÜLDÉSE… MÉG MOZOGHAT!";
+
+// A stop that may have overtaken the move before it is told pending until its copy behind that
+// move is out (or the next press comes first), and told again once it is: the entries with such
+// a rest as any other, each direction once until it changes.
+QStringList settled(const QStringList &entries)
+{
+    QStringList kept;
+    QString direction;
+    for (const QString &entry : entries) {
+        const QString shown = entry == PENDING ? STOP : entry;
+        const bool is_direction = shown.startsWith(QLatin1String("direction:"));
+        if (is_direction && shown == direction)
+            continue;
+        if (is_direction)
+            direction = shown;
+        kept.append(shown);
+    }
+    return kept;
+}
 
 QString evdev_error(int error)
 {
@@ -129,6 +149,8 @@ private:
     void start_held_left(MouseCaptureThread &worker);
     // Everything the server received, checked to be complete by a marker sent last.
     expected::Messages received(int count);
+    // Until the server has been told count changes (expected::changes).
+    bool wait_for_changes(int count);
 
     std::unique_ptr<VirtualDevice> m_mouse;
     std::unique_ptr<MessageSink> m_sink;
@@ -167,13 +189,25 @@ void CaptureDeviceTest::start_held_left(MouseCaptureThread &worker)
     QCOMPARE(m_sink->wait_for_messages(1, WAIT_MS), expected::west());
 }
 
+bool CaptureDeviceTest::wait_for_changes(int count)
+{
+    return QTest::qWaitFor(
+        [&] { return expected::changes(m_sink->wait_for_messages(0, 0)).size() >= count; },
+        WAIT_MS);
+}
+
 expected::Messages CaptureDeviceTest::received(int count)
 {
+    // Each change arrives at least once; the marker goes behind every copy.
     m_proxy->send_indi_command(QString::fromUtf8(expected::marker().first()));
-    expected::Messages messages = m_sink->wait_for_messages(count + 1, WAIT_MS);
-    if (!messages.isEmpty() && messages.last() == expected::marker().first())
-        messages.removeLast();
-    return messages;
+    expected::Messages messages;
+    for (int n = count + 1; n <= 4 * count + 1; ++n) {
+        messages = m_sink->wait_for_messages(n, WAIT_MS);
+        if (messages.contains(expected::marker().first()))
+            break;
+    }
+    messages.removeAll(expected::marker().first());
+    return expected::changes(messages);
 }
 
 void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
@@ -186,14 +220,14 @@ void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
     other.drain(0); // the press may have come before the grab
 
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-    QCOMPARE(m_sink->wait_for_messages(3, WAIT_MS).size(), 3);
+    QVERIFY(wait_for_changes(3));
     QCOMPARE(other.drain(SILENCE_MS), 0);
 
     QVERIFY(worker.stop_thread());
     QCOMPARE(m_mouse->press(BTN_RIGHT), 0);
     QCOMPARE(other.drain(WAIT_MS), 2); // the press and its SYN_REPORT
-    QCOMPARE(received(3), expected::west() + expected::stop());
-    QCOMPARE(record.entries(), (QStringList{WEST, STOP}));
+    QCOMPARE(received(3), expected::changes(expected::west() + expected::stop()));
+    QCOMPARE(settled(record.entries()), (QStringList{WEST, STOP}));
 }
 
 void CaptureDeviceTest::gesturesReachServerInOrder()
@@ -204,7 +238,7 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     // Second click right after the release: held, it moves north.
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
-    QCOMPARE(m_sink->wait_for_messages(4, WAIT_MS).size(), 4);
+    QVERIFY(wait_for_changes(4));
     QCOMPARE(m_mouse->release(BTN_LEFT), 0);
     QCOMPARE(m_mouse->press(BTN_RIGHT), 0);
     QCOMPARE(m_mouse->release(BTN_RIGHT), 0);
@@ -212,14 +246,15 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
     QCOMPARE(m_mouse->release(BTN_MIDDLE), 0);
     QCOMPARE(m_mouse->wheel(1), 0);
     QCOMPARE(m_mouse->wheel(-1), 0);
-    QCOMPARE(m_sink->wait_for_messages(12, WAIT_MS).size(), 12);
+    QVERIFY(wait_for_changes(10));
     QVERIFY(worker.stop_thread());
 
     using namespace expected;
-    QCOMPARE(received(12), west() + stop() + north() + stop() + east() + stop() + tracking(true) +
-                               rate(2) + rate(1));
-    QCOMPARE(record.entries(), (QStringList{WEST, STOP, NORTH, STOP, EAST, STOP, "tracking:true",
-                                            "rate:Find", "rate:Centering"}));
+    QCOMPARE(received(12), changes(west() + stop() + north() + stop() + east() + stop() +
+                                   tracking(true) + rate(2) + rate(1)));
+    QCOMPARE(settled(record.entries()),
+             (QStringList{WEST, STOP, NORTH, STOP, EAST, STOP, "tracking:true", "rate:Find",
+                          "rate:Centering"}));
 }
 
 void CaptureDeviceTest::stopWhileIdleEndsQuietly()
@@ -266,7 +301,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
     start_held_left(worker);
     if (released) {
         QCOMPARE(m_mouse->release(BTN_LEFT), 0);
-        QCOMPARE(m_sink->wait_for_messages(3, WAIT_MS).size(), 3);
+        QVERIFY(wait_for_changes(3));
     }
     if (unplugged) {
         m_mouse->destroy();
@@ -275,7 +310,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
     }
     QVERIFY(worker.stop_thread());
 
-    QCOMPARE(received(3), expected::west() + expected::stop());
+    QCOMPARE(received(3), expected::changes(expected::west() + expected::stop()));
     const QStringList entries = record.entries();
     QVERIFY2(signal_entries.contains(entries), qPrintable(entries.join(" | ")));
 }

@@ -1,5 +1,6 @@
 #include "stubbornmount.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -104,9 +105,14 @@ bool StubbornMount::_on_motion(ISwitchVectorProperty &motion, ISState *states, c
         IDSetSwitch(&motion, nullptr);
         return true;
     }
-    if (was_moving && _ignores_stop()) {
-        if (m_ignored_stops_left > 0)
+    // Copies of one stop come within milliseconds of each other: they count as one.
+    const auto now = std::chrono::steady_clock::now();
+    const bool same_stop = now - m_last_ignored < std::chrono::milliseconds(SAME_STOP_MS);
+    if (was_moving && (same_stop || _ignores_stop())) {
+        if (m_ignored_stops_left > 0 && !same_stop)
             --m_ignored_stops_left;
+        if (!same_stop)
+            m_last_ignored = now;
         // As a faulty mount: the stop is acknowledged by reporting the motion it did not end.
         motion.sp[moving_index].s = ISS_ON;
         IDSetSwitch(&motion, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <inditelescope.h>
 
 // A simulated mount whose axes do not stop when told to: the first STUBBORN_IGNORED_STOPS axis
@@ -34,6 +35,9 @@ private:
     void _publish_stats();
 
     int m_ignored_stops_left = -1;
+    // Stops within this time of an ignored one are copies of it, ignored too.
+    static constexpr int SAME_STOP_MS = 50;
+    std::chrono::steady_clock::time_point m_last_ignored;
     bool m_has_abort = true;
     double m_ra = 0;
     double m_dec = 0;

@@ -1,5 +1,6 @@
 #include "expectedmessages.h"
 
+#include <QMap>
 #include <QPair>
 
 namespace expected {
@@ -67,6 +68,20 @@ Messages rate(int on_index)
 Messages marker()
 {
     return {"<!-- end of sequence -->\n"};
+}
+
+Messages changes(const Messages &messages)
+{
+    QMap<QByteArray, QByteArray> last; // by the start tag, which names the property
+    Messages changed;
+    for (const QByteArray &message : messages) {
+        const QByteArray property = message.left(message.indexOf('>'));
+        if (last.value(property) == message)
+            continue;
+        last.insert(property, message);
+        changed.append(message);
+    }
+    return changed;
 }
 
 } // namespace expected

@@ -23,5 +23,9 @@ extern const QStringList RATE_LABELS;
 Messages rate(int on_index);
 // Sent by a test after a sequence, so that everything before it is known to have arrived.
 Messages marker();
+// What the mount's properties went through: each message that repeats the last one of its
+// property is left out. A stop goes out in two copies, and a command that may have overtaken an
+// earlier one of its property goes again; neither changes what the mount is told.
+Messages changes(const Messages &messages);
 
 } // namespace expected
