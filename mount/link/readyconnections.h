@@ -17,10 +17,10 @@
 //
 // Order: the server reads its connections in an order of its own, and one it accepted long ago
 // may be read before an older message on another. The server has taken a message once it has
-// read it to its end and closed its side (hand_in()); a message goes out behind the earlier ones
-// of its channel (those whose order with it matters: one property, say) only once they are taken
-// (wait_taken()). A stop does not wait: it asks which moves it may overtake
-// (newest_untaken_move()) and goes out again once they are taken (taken_through()).
+// read it to its end and closed its side (hand_in()). A message that must not be overtaken waits
+// until the earlier ones of its channel (those whose order with it matters: one property, say)
+// are taken (wait_taken()). One that does not wait asks whether it may overtake some (taken(),
+// newest_untaken_move()) and goes out again once they are taken (taken_through()).
 class ReadyConnections final
 {
 public:
