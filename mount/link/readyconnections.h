@@ -24,8 +24,9 @@
 class ReadyConnections final
 {
 public:
-    // Two copies of each of a stop's two messages, and one for the next press.
-    static constexpr int KEPT = 5;
+    // Two copies of each of a stop's two messages, one for the next press, and two more: on a
+    // lossy link one in ten is still retrying its handshake when it is wanted.
+    static constexpr int KEPT = 7;
     // Sent messages whose connection is kept until the server has taken them; beyond this the
     // oldest no longer counts.
     static constexpr int MAX_HANDED_IN = 64;
