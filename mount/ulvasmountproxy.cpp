@@ -278,9 +278,7 @@ bool UlvasMountProxy::_send_move_unconfirmed(MotionTarget &target, const QByteAr
                                              MotionGuard::Axis axis)
 {
     Outgoing outgoing(target, message, int(axis), true);
-    outgoing.on_ready_connection =
-        outgoing.socket.adopt(m_ready.take_established(target.address()));
-    if (!outgoing.on_ready_connection || !outgoing.socket.send_all(message).isEmpty())
+    if (!_write_spare(outgoing))
         return false;
     const quint64 number = m_ready.hand_in(outgoing.socket.release(), int(axis), true);
     m_unconfirmed[size_t(axis)] = UnconfirmedMove{

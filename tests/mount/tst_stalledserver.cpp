@@ -40,17 +40,22 @@ private slots:
     {
         QTest::addColumn<int>("pause_before_press_ms"); // negative: after the press
         QTest::addColumn<int>("stall_ms");
-        QTest::newRow("stalled before the press, 2.5 s") << 800 << 2500;
-        QTest::newRow("stalled before the press, 5.5 s") << 800 << 5500;
-        QTest::newRow("stalled while held") << -150 << 2500;
-        QTest::newRow("stalled just before the release") << -290 << 2500;
+        QTest::addColumn<bool>("wheel_step");
+        QTest::newRow("stalled before the press, 2.5 s") << 800 << 2500 << false;
+        QTest::newRow("stalled before the press, 5.5 s") << 800 << 5500 << false;
+        QTest::newRow("stalled before the press, a wheel step after the release")
+            << 800 << 2500 << true;
+        QTest::newRow("stalled while held") << -150 << 2500 << false;
+        QTest::newRow("stalled just before the release") << -290 << 2500 << false;
     }
 
     void tapDuringAStallEndsStopped()
     {
         QFETCH(int, pause_before_press_ms);
         QFETCH(int, stall_ms);
+        QFETCH(bool, wheel_step);
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name());
+        proxy.fetch_slew_rates();
         proxy.keep_connections_ready(true);
         QTest::qWait(200);
         QElapsedTimer stalled;
@@ -67,6 +72,9 @@ private slots:
         }
         QTest::qWait(qMax(0, 300 + qMin(pause_before_press_ms, 0)));
         proxy.stop();
+        // A wheel step after the release goes out too, and leaves the stop's follow-up as it is.
+        if (wheel_step)
+            proxy.set_slew_rate(proxy.current_rate_idx + 1);
         // While the server has not read the move, the stop cannot be known to come after it.
         const bool stopped = proxy.finish_stops(qMax(0.1, (stall_ms - stalled.elapsed()) / 1000.0));
         if (pause_before_press_ms >= 0)
