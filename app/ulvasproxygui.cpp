@@ -231,7 +231,7 @@ void UlvasProxyGUI::_show_tracking(bool state)
 void UlvasProxyGUI::_show_mount()
 {
     const MountMonitor &monitor = m_control->monitor();
-    const MountReport &report = monitor.report();
+    const DeviceReport &report = monitor.report();
     lbl_mount->setText(MountStatusText::line(report, monitor.device(), monitor.alarm()));
     lbl_mount->setStyleSheet(MountStatusText::alarming(report, monitor.alarm())
                                  ? LabelStyle::status_alarm()

@@ -183,7 +183,7 @@ bool Controller::_watches_target() const
 // Starts control from what the watch holds; false when it holds too little.
 bool Controller::_take_watched_rates()
 {
-    const MountReport &report = m_monitor->report();
+    const DeviceReport &report = m_monitor->report();
     if (!_watches_target() || !report.holds_definitions())
         return false;
     m_proxy.slew_rate_names = report.rate_names;
@@ -200,7 +200,7 @@ bool Controller::_take_watched_rates()
 // way it will not move.
 RateDiscovery Controller::_explain_discovery(RateDiscovery discovery) const
 {
-    const MountReport &report = m_monitor->report();
+    const DeviceReport &report = m_monitor->report();
     if (discovery.source != RateDiscovery::Source::Unreachable && _watches_target() &&
         report.device_known && report.driver_connected == false)
         discovery.source = RateDiscovery::Source::DriverOff;

@@ -1,7 +1,7 @@
 #include "control/mountmonitor.h"
 
 #include "mount/indi/indinames.h"
-#include "mount/watch/mountwatch.h"
+#include "watch/devicewatch.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,12 +40,12 @@ void MountMonitor::watch(const QString &host, qint64 port, const QString &device
     m_host = host;
     m_port = port;
     m_device = device;
-    m_report = MountReport{};
-    m_watch = new MountWatch(host, port, device, this);
+    m_report = DeviceReport{};
+    m_watch = new DeviceWatch(host, port, device, this);
     // A report of a watch already replaced may still wait in the queue; only this one counts.
     const quint64 generation = ++m_generation;
-    connect(m_watch, &MountWatch::report_changed, this,
-            [this, generation](const MountReport &report) {
+    connect(m_watch, &DeviceWatch::report_changed, this,
+            [this, generation](const DeviceReport &report) {
                 if (generation == m_generation)
                     take_report(report);
             });
@@ -72,7 +72,7 @@ bool MountMonitor::watches(const QString &host, qint64 port, const QString &devi
 
 bool MountMonitor::tracking_missing() const
 {
-    return m_report.link == MountReport::Link::Connected && m_report.settled &&
+    return m_report.link == DeviceReport::Link::Connected && m_report.settled &&
            m_report.driver_connected == true && !m_report.tracking;
 }
 
@@ -160,7 +160,7 @@ bool MountMonitor::_still_reported(const FollowedStop &stop) const
 {
     if (stop.axis.isEmpty())
         return m_report.axis_moving();
-    const std::optional<MountReport::Axis> &axis =
+    const std::optional<DeviceReport::Axis> &axis =
         stop.axis == IndiNames::MOTION_NS ? m_report.north_south : m_report.west_east;
     return axis && axis->moving() && axis->on == stop.direction;
 }
@@ -204,9 +204,9 @@ void MountMonitor::_forget_answers()
     m_unanswered.clear();
 }
 
-void MountMonitor::take_report(const MountReport &report)
+void MountMonitor::take_report(const DeviceReport &report)
 {
-    const MountReport before = m_report;
+    const DeviceReport before = m_report;
     m_report = report;
     QList<Event> events;
     const qint64 now = m_clock.elapsed();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mount/watch/mountreport.h"
+#include "watch/devicereport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class MountWatch;
+class DeviceWatch;
 
 // What the mount reports, and the alarm our commands raise: a refusal of our command, or a stop
 // the mount did not follow. Passes on the tracking and slew rate as the mount has them. Owns the
@@ -64,7 +64,7 @@ public:
     void watch(const QString &host, qint64 port, const QString &device);
     void stop_watching();
     bool watches(const QString &host, qint64 port, const QString &device) const;
-    const MountReport &report() const { return m_report; }
+    const DeviceReport &report() const { return m_report; }
     // The device watched; empty while none is.
     const QString &device() const { return m_device; }
     // A refusal or a stop not followed, shown for a while (a stop that did not take: until the
@@ -75,7 +75,7 @@ public:
     // Each command of ours.
     void note_command(const Command &command);
     // Each report of the watch.
-    void take_report(const MountReport &report);
+    void take_report(const DeviceReport &report);
 
 signals:
     // The report or the alarm changed.
@@ -121,12 +121,12 @@ private:
 
     // A child: a replaced watch ends on its own thread and deletes itself; any still running
     // when the view goes are waited for then.
-    MountWatch *m_watch = nullptr;
+    DeviceWatch *m_watch = nullptr;
     quint64 m_generation = 0; // of the watch whose reports count
     QString m_host;
     qint64 m_port = -1;
     QString m_device;
-    MountReport m_report;
+    DeviceReport m_report;
     Command m_command;       // the last command of ours
     bool m_answered = false; // its driver has answered it
     QElapsedTimer m_since_command;

@@ -23,7 +23,7 @@
 
 // Our commands to the telescope mount, and what they set: the target, the tracking flag and the
 // slew-rate list with our place in it, the motion still to be stopped. What the mount itself
-// reports is MountReport; the controller hands its rate and tracking here. Every command travels
+// reports is DeviceReport; the controller hands its rate and tracking here. Every command travels
 // on a TCP connection of its own to the INDI server, closed after it; while control runs a few
 // are opened ahead of need (ReadyConnections).
 //

@@ -83,7 +83,7 @@ int child(int argc, char **argv)
         done = [view, watched, &connected_ns] {
             if (!watched)
                 return true;
-            if (view->report().link == MountReport::Link::Connected && connected_ns == 0)
+            if (view->report().link == DeviceReport::Link::Connected && connected_ns == 0)
                 connected_ns = now_ns();
             return connected_ns != 0;
         };

@@ -37,13 +37,13 @@ void show_sample_mount(UlvasProxyGUI &window)
 {
     auto *view = window.findChild<MountMonitor *>();
     view->stop_watching();
-    MountReport report;
-    report.link = MountReport::Link::Connected;
+    DeviceReport report;
+    report.link = DeviceReport::Link::Connected;
     report.settled = true;
     report.device_known = true;
     report.driver_connected = true;
-    report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
-    report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+    report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+    report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
     report.parked = false;
     report.tracking = true;
     report.rate_names = QStringList{QStringLiteral("1x"), QStringLiteral("2x"),

@@ -24,7 +24,7 @@
 #include <functional>
 #include <limits>
 
-using ReportChange = std::function<void(MountReport &)>;
+using ReportChange = std::function<void(DeviceReport &)>;
 Q_DECLARE_METATYPE(ReportChange)
 
 namespace {
@@ -227,7 +227,7 @@ private slots:
     void testRefusalBeforeTheNoteOfItsCommandShows()
     {
         m_view->stop_watching();
-        MountReport refused = m_view->report();
+        DeviceReport refused = m_view->report();
         refused.refusal = QStringLiteral("[WARNING] Please unpark the mount first.");
         ++refused.refusal_count;
         refused.refusal_position = 1000;
@@ -245,18 +245,18 @@ private slots:
     void testAnotherClientsWarningIsNotOurAnswer()
     {
         QVERIFY(park_at_rest());
-        const MountReport before = m_view->report();
+        const DeviceReport before = m_view->report();
         m_window->proxy->indi_port = m_server.port();
         m_window->proxy->slew_rate_names = before.rate_names;
         m_window->proxy->slew_rates = before.rate_labels;
         m_window->proxy->set_slew_rate(before.rate_index == 0 ? 1 : 0);
         m_view->note_command(our_command({IndiNames::SLEW_RATE}));
-        const bool answered = wait_for_report([&](const MountReport &r) {
+        const bool answered = wait_for_report([&](const DeviceReport &r) {
             return r.set_positions.value(IndiNames::SLEW_RATE) !=
                    before.set_positions.value(IndiNames::SLEW_RATE);
         });
         m_server.set_property(QStringLiteral("TELESCOPE_TRACK_MODE.TRACK_LUNAR=On"));
-        const bool warned = wait_for_report([&](const MountReport &r) {
+        const bool warned = wait_for_report([&](const DeviceReport &r) {
             return r.refusal_count != before.refusal_count &&
                    r.refusal.contains(QLatin1String("Unpark before changing track mode"));
         });
@@ -310,7 +310,7 @@ private slots:
             sent.device = QStringLiteral("Another Mount");
         if (command == "other port")
             sent.port = m_server.port() + 1;
-        MountReport report = m_view->report();
+        DeviceReport report = m_view->report();
         m_view->note_command(sent);
         const QString state_line = m_window->lbl_mount->text();
         quint64 position = report.refusal_position + 100;
@@ -332,7 +332,7 @@ private slots:
     void testWarningBeforeTheAnswerInOneReportIsOurs()
     {
         m_view->stop_watching();
-        MountReport report = m_view->report();
+        DeviceReport report = m_view->report();
         m_view->note_command(our_command(MOTION));
         report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
         report.refusal_property.clear();
@@ -354,7 +354,7 @@ private slots:
     void testAlarmGoesWhenTheTargetChanges()
     {
         m_view->stop_watching();
-        MountReport report = m_view->report();
+        DeviceReport report = m_view->report();
         m_view->note_command(our_command(MOTION));
         report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
         report.refusal_position += 100;
@@ -373,7 +373,7 @@ private slots:
         QTest::addColumn<ReportChange>("change");
         QTest::addColumn<QString>("line");
         const auto at = [](double ra, double dec) {
-            return ReportChange([ra, dec](MountReport &r) {
+            return ReportChange([ra, dec](DeviceReport &r) {
                 r.ra_hours = ra;
                 r.dec_degrees = dec;
             });
@@ -393,31 +393,31 @@ private slots:
         QTest::newRow("infinite") << at(inf, -inf) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("out of range") << at(1e300, 1e300) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("the pier side, on a line of its own")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.ra_hours = 5.5;
                    r.dec_degrees = -12.25;
-                   r.pier_side = MountReport::PierSide::West;
+                   r.pier_side = DeviceReport::PierSide::West;
                })
             << QString::fromUtf8("Mechanika: ÁLL  RA 05:30:00  Dec -12°15′00″\n"
                                  "Pillér oldal: NYUGAT (a meghajtó szerint)");
-        QTest::newRow("the pier side of a parked mount") << ReportChange([](MountReport &r) {
+        QTest::newRow("the pier side of a parked mount") << ReportChange([](DeviceReport &r) {
             r.parked = true;
-            r.pier_side = MountReport::PierSide::East;
+            r.pier_side = DeviceReport::PierSide::East;
         }) << QString::fromUtf8("Mechanika: PARKOLVA\nPillér oldal: KELET (a meghajtó szerint)");
-        QTest::newRow("a moving axis deleted") << ReportChange([](MountReport &r) {
+        QTest::newRow("a moving axis deleted") << ReportChange([](DeviceReport &r) {
             r.west_east.reset();
             r.motion_unknown = QStringList{IndiNames::MOTION_WE};
         }) << QString::fromUtf8("Mechanika: MOZGÁS ISMERETLEN (K-NY)");
         QTest::newRow("a moving axis deleted, the other moving")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.west_east.reset();
                    r.north_south =
-                       MountReport::Axis{QStringLiteral("MOTION_NORTH"), QStringLiteral("Busy")};
+                       DeviceReport::Axis{QStringLiteral("MOTION_NORTH"), QStringLiteral("Busy")};
                    r.motion_unknown = QStringList{IndiNames::MOTION_WE};
                })
             << QString::fromUtf8("Mechanika: MOZOG (É-D)");
         QTest::newRow("both axes and a slew deleted on their way")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.west_east.reset();
                    r.north_south.reset();
                    r.motion_unknown = QStringList{IndiNames::COORDINATES, IndiNames::MOTION_WE,
@@ -431,9 +431,9 @@ private slots:
         QFETCH(ReportChange, change);
         QFETCH(QString, line);
         m_view->stop_watching();
-        MountReport report = m_view->report();
-        report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
-        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        DeviceReport report = m_view->report();
+        report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         report.parked = false;
         report.parking = report.slewing = false;
         report.ra_hours.reset();
@@ -477,7 +477,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 2000) {
-            QCOMPARE(m_view->report().link, MountReport::Link::Connected);
+            QCOMPARE(m_view->report().link, DeviceReport::Link::Connected);
             QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: MOZOG")),
                      qPrintable(m_window->lbl_mount->text()));
             QTest::qWait(20);
@@ -522,11 +522,11 @@ private slots:
         QFETCH(bool, abort_defined);
         QFETCH(QString, shown);
         m_view->stop_watching();
-        MountReport report = m_view->report();
+        DeviceReport report = m_view->report();
         report.abort_defined = abort_defined;
         report.west_east =
-            still_moving ? MountReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")}
-                         : MountReport::Axis{QString(), QStringLiteral("Idle")};
+            still_moving ? DeviceReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")}
+                         : DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         m_view->take_report(report);
         QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
         MountMonitor::Command stop = our_command(MOTION, true);
@@ -544,7 +544,7 @@ private slots:
         report.ra_hours = report.ra_hours.value_or(0) + 0.01; // on the move still
         m_view->take_report(report);
         QCOMPARE(m_window->lbl_mount->text(), shown);
-        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         m_view->take_report(report);
         QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")),
                  qPrintable(m_window->lbl_mount->text()));
@@ -735,7 +735,7 @@ private:
                 stop_delivered};
     }
 
-    bool wait_for_report(const std::function<bool(const MountReport &)> &fits)
+    bool wait_for_report(const std::function<bool(const DeviceReport &)> &fits)
     {
         QElapsedTimer timer;
         timer.start();

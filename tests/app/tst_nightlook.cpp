@@ -617,8 +617,8 @@ private:
               [](UlvasProxyGUI &w) {
                   auto *monitor = w.findChild<MountMonitor *>();
                   monitor->stop_watching();
-                  MountReport report;
-                  report.link = MountReport::Link::Lost;
+                  DeviceReport report;
+                  report.link = DeviceReport::Link::Lost;
                   report.retry_seconds = 4;
                   monitor->take_report(report);
                   return w.lbl_mount;

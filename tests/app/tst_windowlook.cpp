@@ -637,16 +637,16 @@ private:
     {
         auto *view = m_window->findChild<MountMonitor *>();
         view->stop_watching();
-        MountReport report;
-        report.link = MountReport::Link::Connected;
+        DeviceReport report;
+        report.link = DeviceReport::Link::Connected;
         report.settled = true;
         report.device_known = state != "mount away";
         report.driver_connected = true;
-        report.north_south = MountReport::Axis{"MOTION_SOUTH", "Busy"};
-        report.west_east = MountReport::Axis{"MOTION_EAST", "Busy"};
+        report.north_south = DeviceReport::Axis{"MOTION_SOUTH", "Busy"};
+        report.west_east = DeviceReport::Axis{"MOTION_EAST", "Busy"};
         report.ra_hours = 23.999;
         report.dec_degrees = -89.99;
-        report.pier_side = MountReport::PierSide::West;
+        report.pier_side = DeviceReport::PierSide::West;
         const QString device = QStringLiteral("Telescope Simulator Alt-Az");
         view->note_command({QStringLiteral("127.0.0.1"), 1, device, {}, false});
         if (state == "mount refuses") {

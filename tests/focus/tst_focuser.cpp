@@ -151,7 +151,7 @@ private slots:
     }
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
 
     QString line() const
     {

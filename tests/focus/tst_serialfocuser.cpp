@@ -44,7 +44,7 @@ private slots:
     void release_mid_move_halts_motor();
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
     int goes() const { return m_focuser->commands_without_polls().count(QStringLiteral(":FG#")); }
 
     std::unique_ptr<FakeSerialFocuser> m_focuser;

@@ -73,7 +73,7 @@ private slots:
     void held_pulses_one_after_another();
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
     double simulated(const QString &element) const
     {
         return m_server->property(SIMULATION).value(element).toDouble();
