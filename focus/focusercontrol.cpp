@@ -39,10 +39,10 @@ FocuserControl::~FocuserControl()
     delete m_driver;
 }
 
-void FocuserControl::set_target(const QString &host, qint64 port, const QString &device)
+void FocuserControl::set_target(const DeviceTarget &target)
 {
     QMetaObject::invokeMethod(
-        m_driver, [=] { m_driver->set_target(host, port, device); }, Qt::QueuedConnection);
+        m_driver, [=] { m_driver->set_target(target); }, Qt::QueuedConnection);
 }
 
 void FocuserControl::take_report(const FocuserReport &report)

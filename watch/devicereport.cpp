@@ -68,3 +68,15 @@ bool DeviceReport::operator==(const DeviceReport &other) const
     return fields(*this) == fields(other) && same_number(ra_hours, other.ra_hours) &&
            same_number(dec_degrees, other.dec_degrees);
 }
+
+std::optional<bool> DeviceReport::new_tracking(const DeviceReport &before) const
+{
+    if (tracking && tracking != before.tracking)
+        return tracking;
+    return std::nullopt;
+}
+
+bool DeviceReport::new_rate(const DeviceReport &before) const
+{
+    return rate_index >= 0 && (rate_index != before.rate_index || rate_labels != before.rate_labels);
+}

@@ -78,6 +78,10 @@ struct DeviceReport
     bool axis_moving() const;
     // A motion axis reports Busy, whatever its switches say.
     bool axis_busy() const;
+    // The tracking state, when it is reported and differs from before's.
+    std::optional<bool> new_tracking(const DeviceReport &before) const;
+    // A rate is On, and it or the rates' labels differ from before's.
+    bool new_rate(const DeviceReport &before) const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;
     bool operator==(const DeviceReport &other) const;

@@ -6,7 +6,7 @@
 #include "input/evdevlibrary.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "app/ulvasproxygui.h"
 
 #include <QApplication>
@@ -79,7 +79,7 @@ int child(int argc, char **argv)
         // Before the event loop, where the window's watch reads the port; none: no watch.
         const bool watched = QByteArray(argv[3]) != "none";
         gui->txt_port->setText(watched ? QString::fromLatin1(argv[3]) : QString());
-        const MountMonitor *view = gui->findChild<MountMonitor *>();
+        const DeviceMonitor *view = gui->findChild<DeviceMonitor *>();
         done = [view, watched, &connected_ns] {
             if (!watched)
                 return true;

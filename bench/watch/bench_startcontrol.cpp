@@ -5,7 +5,7 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
@@ -31,7 +31,7 @@ void bench_starts(const char *what, IndiServerFixture &server)
     window.show();
     window.txt_port->setText(QString::number(server.port()));
     window.watch_mount();
-    auto *view = window.findChild<MountMonitor *>();
+    auto *view = window.findChild<DeviceMonitor *>();
     QElapsedTimer wait;
     wait.start();
     while (!view->report().holds_definitions() && wait.elapsed() < 20000)

@@ -5,7 +5,7 @@
 #include "app/entry/uitranslation.h"
 #include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "workingdirectory.h"
@@ -35,7 +35,7 @@ bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
 // server this machine happens to run.
 void show_sample_mount(UlvasProxyGUI &window)
 {
-    auto *view = window.findChild<MountMonitor *>();
+    auto *view = window.findChild<DeviceMonitor *>();
     view->stop_watching();
     DeviceReport report;
     report.link = DeviceReport::Link::Connected;

@@ -2,6 +2,7 @@
 // --version (also without a display), and what a bad option does.
 #include "app/entry/commandline.h"
 #include "app/ulvasproxygui.h"
+#include "control/controller.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
 #include "settings/config.h"
@@ -91,7 +92,8 @@ private slots:
         QCOMPARE(window.txt_device_name->text(),
                  stored ? QStringLiteral("Chosen Mount") : QStringLiteral("Skywatcher Alt-Az"));
 
-        window.proxy->device_name = QStringLiteral("Saved Mount");
+        window.findChild<Controller *>()->set_target(
+            {QStringLiteral("127.0.0.1"), 7624, QStringLiteral("Saved Mount")});
         window.on_mouse_detected(QStringLiteral("/dev/input/event7"));
         const QString saved = read_file(QDir(_folder(chosen)).filePath("config.ini"));
         QVERIFY2(saved.contains("device_name = Saved Mount\n"), qPrintable(saved));

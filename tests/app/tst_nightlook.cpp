@@ -7,7 +7,7 @@
 #include "app/look/nightlook.h"
 #include "app/look/windowstylesheet.h"
 #include "app/startupnotice.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
@@ -615,7 +615,7 @@ private:
             {"mount link lost",
              {failure,
               [](UlvasProxyGUI &w) {
-                  auto *monitor = w.findChild<MountMonitor *>();
+                  auto *monitor = w.findChild<DeviceMonitor *>();
                   monitor->stop_watching();
                   DeviceReport report;
                   report.link = DeviceReport::Link::Lost;

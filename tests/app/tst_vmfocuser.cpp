@@ -4,7 +4,7 @@
 #include "app/ulvasproxygui.h"
 #include "childprocess.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "uinputtestmain.h"

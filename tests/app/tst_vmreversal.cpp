@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "settings/preferences.h"
@@ -151,7 +151,7 @@ private:
 
     void _startControl()
     {
-        const MountMonitor *view = m_window->findChild<MountMonitor *>();
+        const DeviceMonitor *view = m_window->findChild<DeviceMonitor *>();
         QVERIFY(QTest::qWaitFor([&] { return view->report().holds_definitions(); }, WAIT_MS));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS));

@@ -2,7 +2,8 @@
 #include "app/abouttab.h"
 #include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/controller.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
@@ -500,7 +501,7 @@ private slots:
         m_window->update_direction(markup);
         m_window->mouse_path = markup;
         m_window->_update_mouse_label();
-        m_window->proxy->device_name = markup;
+        m_window->findChild<Controller *>()->set_target({QStringLiteral("127.0.0.1"), 7624, markup});
         m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         QCOMPARE(m_window->lbl_slew_name->text(), markup);
         QVERIFY(m_window->lbl_link->text().contains(markup));
@@ -635,7 +636,7 @@ private:
     // device with a long name that the server does not have, and the tracking it lacks.
     void show_mount_report(const QString &state)
     {
-        auto *view = m_window->findChild<MountMonitor *>();
+        auto *view = m_window->findChild<DeviceMonitor *>();
         view->stop_watching();
         DeviceReport report;
         report.link = DeviceReport::Link::Connected;
@@ -648,14 +649,14 @@ private:
         report.dec_degrees = -89.99;
         report.pier_side = DeviceReport::PierSide::West;
         const QString device = QStringLiteral("Telescope Simulator Alt-Az");
-        view->note_command({QStringLiteral("127.0.0.1"), 1, device, {}, false});
+        view->note_command({{QStringLiteral("127.0.0.1"), 1, device}, {}});
         if (state == "mount refuses") {
             report.refusal = QStringLiteral(
                 "[WARNING] Please unpark the mount before issuing any motion/sync commands.");
             report.refusal_count = 1;
         }
         m_window->txt_device_name->setText(device);
-        view->watch(QStringLiteral("127.0.0.1"), 1, device);
+        view->watch({QStringLiteral("127.0.0.1"), 1, device});
         view->stop_watching();
         view->take_report(report);
         m_window->update_tracking(true);

@@ -2,7 +2,9 @@
 // whatever command of ours comes after it: the controller and its monitor against our driver
 // that ignores stops, on the real indiserver, with the commands sent through the proxy.
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
+#include "control/mountsafety.h"
+#include "control/stopwatchdog.h"
 #include "indiserverfixture.h"
 #include "mount/indi/indinames.h"
 
@@ -27,9 +29,8 @@ void start_watched(IndiServerFixture &server, Controller &control, const QString
                                    {QStringLiteral("STUBBORN_ABORT"), abort}});
     const QString failure = server.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    control.set_target(HOST, DEVICE);
-    control.proxy().indi_port = server.port();
-    control.watch(HOST, server.port(), DEVICE);
+    control.set_target({HOST, server.port(), DEVICE});
+    control.watch({HOST, server.port(), DEVICE});
     QTRY_VERIFY_WITH_TIMEOUT(control.monitor().report().holds_definitions(), WAIT_MS);
 }
 
@@ -82,10 +83,10 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     start_watched(server, control, ignored_stops, abort);
     if (QTest::currentTestFailed())
         return;
-    const MountMonitor &monitor = control.monitor();
-    QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
+    const DeviceMonitor &monitor = control.monitor();
+    QSignalSpy escalations(control.safety().watchdog(), &StopWatchdog::stop_not_taken);
     QStringList alarms; // each alarm shown, in turn
-    connect(&monitor, &MountMonitor::changed, this, [&] {
+    connect(&monitor, &DeviceMonitor::changed, this, [&] {
         if (!monitor.alarm().isEmpty() && (alarms.isEmpty() || alarms.last() != monitor.alarm()))
             alarms << monitor.alarm();
     });
@@ -131,8 +132,8 @@ void EscalationFollowsTest::testEscalationLeavesTheOtherAxisAlone()
     start_watched(server, control, QStringLiteral("1"), QStringLiteral("0"));
     if (QTest::currentTestFailed())
         return;
-    const MountMonitor &monitor = control.monitor();
-    QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
+    const DeviceMonitor &monitor = control.monitor();
+    QSignalSpy escalations(control.safety().watchdog(), &StopWatchdog::stop_not_taken);
 
     control.proxy().move_west();
     control.note_state(CaptureState::West);

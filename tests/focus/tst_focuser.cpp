@@ -2,7 +2,7 @@
 
 #include "app/focuserstatustext.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focuserdriver.h"
 #include "focus/focusstepper.h"
@@ -42,8 +42,8 @@ private slots:
     void init()
     {
         m_control = std::make_unique<Controller>(MOUNT);
-        m_control->watch(HOST, m_server.port(), MOUNT);
-        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        m_control->watch({HOST, m_server.port(), MOUNT});
+        m_control->watch_focuser({HOST, m_server.port(), FOCUSER});
         QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable() && report().focuser.position, 10000);
     }
 
@@ -80,9 +80,9 @@ private slots:
     // What the line says of a focuser that is not there, or whose driver is off.
     void lineTellsWhyNothingSteps()
     {
-        m_control->watch_focuser(HOST, m_server.port(), QStringLiteral("Nincs ilyen"));
+        m_control->watch_focuser({HOST, m_server.port(), QStringLiteral("Nincs ilyen")});
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs a szerveren")), 10000);
-        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        m_control->watch_focuser({HOST, m_server.port(), FOCUSER});
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("Pozíció")), 10000);
         m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.DISCONNECT=On"));
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs csatlakoztatva")), 10000);
