@@ -32,6 +32,10 @@ MountSafety::MountSafety(ReportedMountState &reported, QObject *parent)
 
 MountSafety::~MountSafety()
 {
+    // Its timer can be stopped on its own thread only.
+    if (m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            m_watchdog, [this] { m_watchdog->halt(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     // Its thread has ended: nothing runs on it any more.

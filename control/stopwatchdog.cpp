@@ -101,6 +101,12 @@ void StopWatchdog::note_end(bool stopped_our_motion)
     m_last_state = CaptureState::Ended;
 }
 
+void StopWatchdog::halt()
+{
+    m_follower.clear();
+    m_timer.stop();
+}
+
 void StopWatchdog::_note_stop_of_our_motion()
 {
     StopFollower::Note note;

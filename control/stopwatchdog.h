@@ -43,6 +43,8 @@ public:
     // The worker has ended; stopped_our_motion: its last stop, on the way out, ended a motion of
     // ours.
     void note_end(bool stopped_our_motion);
+    // Follows nothing more: the program ends.
+    void halt();
 
 signals:
     // Our motion on axis (its motion property) still moved ESCALATE_MS after our stop of it:

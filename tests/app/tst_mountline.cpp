@@ -265,8 +265,7 @@ private slots:
     // A refusal of the mount watched before is no news about the one watched now.
     void line_alarm_goes_when_the_target_changes()
     {
-        m_view->stop_watching();
-        DeviceReport report = m_view->report();
+        DeviceReport report = defined_mount();
         m_view->note_command(our_command(MOTION));
         report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
         report.refusal_position += 100;
@@ -342,8 +341,7 @@ private slots:
     {
         QFETCH(ReportChange, change);
         QFETCH(QString, line);
-        m_view->stop_watching();
-        DeviceReport report = m_view->report();
+        DeviceReport report = defined_mount();
         report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         report.parked = false;
@@ -584,6 +582,19 @@ private:
     }
 
     const QStringList MOTION{IndiNames::MOTION_NS, IndiNames::MOTION_WE};
+
+    // A connected mount at rest, as a watch that heard all its definitions reports it.
+    static DeviceReport defined_mount()
+    {
+        DeviceReport report;
+        report.link = DeviceReport::Link::Connected;
+        report.server_heard = report.settled = report.device_known = true;
+        report.driver_connected = true;
+        report.parked = false;
+        report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        return report;
+    }
 
     // A command of ours to the simulator, as the window notes it.
     DeviceMonitor::Command our_command(const QStringList &properties)

@@ -134,11 +134,13 @@ private slots:
         QCOMPARE(m_window->lbl_link->styleSheet(), style);
         QSignalSpy reports(m_window->mouse_thread(), &MouseCaptureThread::link_status_changed);
 
+        // The proxy pointed elsewhere behind the window's back; the window names the server
+        // control started on.
         m_window->proxy->indi_port = closed.port();
         _send(BTN_LEFT, 1);
         QCOMPARE(m_window->lbl_link->text(),
                  QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
-                     .arg(closed.port()));
+                     .arg(port));
         QCOMPARE(m_window->lbl_link->styleSheet(), RED);
         _send(BTN_LEFT, 0);
         QCOMPARE(reports.size(), 1);
@@ -151,7 +153,7 @@ private slots:
         if (device == server.device_name())
             QVERIFY(server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                     QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
-        QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, server.port()));
+        QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, port));
         QCOMPARE(m_window->lbl_link->styleSheet(), styleAfterFailure);
         _send(BTN_RIGHT, 0);
         QCOMPARE(reports.size(), 2);

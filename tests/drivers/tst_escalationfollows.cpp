@@ -106,7 +106,8 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     control.note_command(command);
 
     QTRY_COMPARE_WITH_TIMEOUT(escalations.size(), 1, WAIT_MS);
-    QCOMPARE(alarms.value(0), shown);
+    // Told from the safety's thread: it reaches the window's a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.value(0), shown, WAIT_MS);
     if (stops) {
         QVERIFY(
             server.wait_for(IndiNames::MOTION_WE, IndiNames::MOTION_WEST, QStringLiteral("Off")));

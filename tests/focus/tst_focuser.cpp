@@ -8,6 +8,7 @@
 #include "focus/focusstepper.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -72,9 +73,12 @@ private slots:
     {
         m_control->focuser().change_step(-6); // 100 -> 1
         const double start = position();
+        QSignalSpy commands(m_control->focuser().driver(), &FocuserDriver::command_delivered);
         hold(FocusStepper::Outward, 300);
         const double moved = settled_position() - start;
-        QVERIFY2(moved >= 1 && moved < 100, qPrintable(QString::number(moved)));
+        // However fast the steps went, each moved one.
+        QVERIFY2(moved >= 1 && moved <= commands.size(),
+                 qPrintable(QStringLiteral("%1 in %2 commands").arg(moved).arg(commands.size())));
     }
 
     // What the line says of a focuser that is not there, or whose driver is off.
