@@ -67,8 +67,9 @@ public:
     // unless a new motion of ours on that axis has begun since. From any thread. False once the
     // body no longer sends: the caller sends it.
     bool escalate_stop(bool abort, MotionGuard::Axis axis);
-    // Carries out what one event asks for: proxy calls and signals.
-    void _handle_event(const InputEvent &event);
+    // Carries out what one event asks for, for a caller without a device of its own (tests,
+    // benchmarks), on a worker whose body does not run.
+    void handle_event(const InputEvent &event) { _handle_event(event); }
     // Monotonic time in seconds; tests may replace it before start().
     std::function<double()> clock;
 
@@ -100,6 +101,8 @@ protected:
     void run() override;
 
 private:
+    // Carries out what one event asks for: proxy calls and signals.
+    void _handle_event(const InputEvent &event);
     int _capture(EvdevDevice &device, NodeArrivals &arrivals);
     // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
     // is held again or a stop request came, -errno when waiting failed. Only a node that

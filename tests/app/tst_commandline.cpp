@@ -59,7 +59,7 @@ private slots:
 
     // Each place holds a config.ini of its own; the window must read and save only the chosen
     // one. Folders are relative to the working directory or the fake home.
-    void testSettingsFolder_data()
+    void settings_folder_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("chosen");
@@ -77,7 +77,7 @@ private slots:
             << QStringList{"--user-settings"} << "home:mirvalo" << false;
     }
 
-    void testSettingsFolder()
+    void settings_folder()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, chosen);
@@ -106,7 +106,7 @@ private slots:
         }
     }
 
-    void testRejectsBadArguments_data()
+    void rejects_bad_arguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
@@ -120,7 +120,7 @@ private slots:
             << QStringList{"config.ini"} << "Ismeretlen argumentum: config.ini";
     }
 
-    void testRejectsBadArguments()
+    void rejects_bad_arguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
@@ -133,7 +133,7 @@ private slots:
 
     // The installed program itself. --help and --version need no display: the window system is
     // left out of the environment, so reaching it would end the process with an error.
-    void testProgramAnswers_data()
+    void program_answers_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("display");
@@ -154,7 +154,7 @@ private slots:
             << "Unknown option 'bogus'.\n";
     }
 
-    void testProgramAnswers()
+    void program_answers()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, display);

@@ -56,7 +56,7 @@ private slots:
     void init() { open_window(); }
     void cleanup() { close_window(); }
 
-    void testTrackingStartsFromTheMount_data()
+    void tracking_starts_from_the_mount_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("line");
@@ -68,7 +68,7 @@ private slots:
             << "TRACK_OFF" << TRACKING_OFF << "TRACK_ON" << TRACKING_ON;
     }
 
-    void testTrackingStartsFromTheMount()
+    void tracking_starts_from_the_mount()
     {
         QFETCH(QString, before);
         QFETCH(QString, line);
@@ -92,7 +92,7 @@ private slots:
 
     // Each row: how control starts -> what the line tells then, and what it returns to once a
     // command went through after one that could not be sent.
-    void testStatusLine_data()
+    void status_line_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("device");
@@ -114,7 +114,7 @@ private slots:
 
     // A command that cannot be sent shows the failure with the address; the next one that goes
     // through restores the line. The worker reports changes only, not every command.
-    void testStatusLine()
+    void status_line()
     {
         QFETCH(QString, start);
         QFETCH(QString, device);
@@ -163,7 +163,7 @@ private slots:
 private:
     void _send(quint16 button, qint32 value)
     {
-        m_window->mouse_thread()->_handle_event({EV_KEY, button, value});
+        m_window->mouse_thread()->handle_event({EV_KEY, button, value});
     }
 
     // Starts control; the worker ends at once for want of a mouse.
@@ -179,8 +179,8 @@ private:
 
     void _wheel_click()
     {
-        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 1});
-        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 0});
+        m_window->mouse_thread()->handle_event({EV_KEY, BTN_MIDDLE, 1});
+        m_window->mouse_thread()->handle_event({EV_KEY, BTN_MIDDLE, 0});
     }
 };
 

@@ -52,7 +52,7 @@ private slots:
         m_server.reset();
     }
 
-    void testWheelGoesOnFromTheMount_data()
+    void wheel_goes_on_from_the_mount_data()
     {
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("label");
@@ -73,7 +73,7 @@ private slots:
                                   << "TRACK_OFF";
     }
 
-    void testWheelGoesOnFromTheMount()
+    void wheel_goes_on_from_the_mount()
     {
         QFETCH(QString, assignment);
         QFETCH(QString, label);

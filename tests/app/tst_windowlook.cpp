@@ -187,7 +187,7 @@ private slots:
         delete m_english;
     }
 
-    void testFrameIsFixedWithTwoTabsAndNoBars()
+    void frame_is_fixed_with_two_tabs_and_no_bars()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
         QCOMPARE(m_window->minimumSize(), QSize(480, 730));
@@ -208,7 +208,7 @@ private slots:
     }
 
     // The selected tab's title is bold: each tab must have room for it within its padding.
-    void testTabTitlesFitInBold()
+    void tab_titles_fit_in_bold()
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -221,7 +221,7 @@ private slots:
         }
     }
 
-    void testControlTabHoldsWidgetsInOrder()
+    void control_tab_holds_widgets_in_order()
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QStringList lines;
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
-    void testLabelTextsAndStyles_data()
+    void label_texts_and_styles_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
@@ -306,7 +306,7 @@ private slots:
             << "color: #a6adc8; font-size: 10px;" << true << false;
     }
 
-    void testLabelTextsAndStyles()
+    void label_texts_and_styles()
     {
         QFETCH(QString, text);
         QFETCH(QString, style);
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(label->wordWrap(), wrapped);
     }
 
-    void testStartValuesOfFields()
+    void start_values_of_fields()
     {
         QCOMPARE(m_window->txt_host->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(m_window->txt_port->text(), QStringLiteral("7624"));
@@ -332,7 +332,7 @@ private slots:
             QVERIFY(widget->isEnabled());
     }
 
-    void testStyleSheetRulesInOrder()
+    void style_sheet_rules_in_order()
     {
         const QList<QPair<QString, QStringList>> expected = {
             {"QMainWindow", {"background-color: #1e1e2e"}},
@@ -365,7 +365,7 @@ private slots:
     }
 
     // The sheet sits on the window, so it must reach its widgets and the boxes parented to it.
-    void testThemeReachesWidgetsAndMessageBoxes_data()
+    void theme_reaches_widgets_and_message_boxes_data()
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QColor>("colour");
@@ -374,7 +374,7 @@ private slots:
         QTest::newRow("message box text is black") << "box" << QColor("#000000");
     }
 
-    void testThemeReachesWidgetsAndMessageBoxes()
+    void theme_reaches_widgets_and_message_boxes()
     {
         QFETCH(QString, which);
         QFETCH(QColor, colour);
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     }
 
-    void testWindowBackgroundIsDark()
+    void window_background_is_dark()
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(3, image.height() - 3)), QColor("#1e1e2e"));
     }
 
-    void testAboutTab()
+    void about_tab()
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QLayout *layout = tabs->widget(1)->layout();
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(text->text(), expected);
     }
 
-    void testStatusDisplay_data()
+    void status_display_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("argument");
@@ -471,7 +471,7 @@ private slots:
             << "font-size: 13px; font-weight: bold; color: #f38ba8;";
     }
 
-    void testStatusDisplay()
+    void status_display()
     {
         QFETCH(QString, operation);
         QFETCH(QString, argument);
@@ -494,7 +494,7 @@ private slots:
 
     // What a server, a device or a file says is shown as it is: markup in it neither renders
     // nor makes Qt load what it names (an image from a FIFO would block the window for good).
-    void testOutsideTextStaysPlain()
+    void outside_text_stays_plain()
     {
         const QString markup = QStringLiteral("<b>Max</b>");
         m_window->update_slew_rate(markup);
@@ -514,7 +514,7 @@ private slots:
     }
 
     // The same tree with the English translation that a user preferring English gets.
-    void testControlTabInEnglish()
+    void control_tab_in_english()
     {
         use_english();
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
@@ -568,7 +568,7 @@ private slots:
 
     // Each title, tab, label and button shows its whole text in the fixed window, in both
     // languages and in the states whose texts are longest, on a real X display.
-    void testNoTextIsClipped_data()
+    void no_text_is_clipped_data()
     {
         QTest::addColumn<bool>("english");
         QTest::addColumn<QString>("state");
@@ -582,7 +582,7 @@ private slots:
         }
     }
 
-    void testNoTextIsClipped()
+    void no_text_is_clipped()
     {
         QFETCH(bool, english);
         QFETCH(QString, state);

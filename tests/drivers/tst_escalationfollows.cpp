@@ -41,12 +41,12 @@ class EscalationFollowsTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void testLaterCommandKeepsTheEscalation_data();
-    void testLaterCommandKeepsTheEscalation();
-    void testEscalationLeavesTheOtherAxisAlone();
+    void later_command_keeps_the_escalation_data();
+    void later_command_keeps_the_escalation();
+    void escalation_leaves_the_other_axis_alone();
 };
 
-void EscalationFollowsTest::testLaterCommandKeepsTheEscalation_data()
+void EscalationFollowsTest::later_command_keeps_the_escalation_data()
 {
     QTest::addColumn<QString>("ignored_stops"); // STUBBORN_IGNORED_STOPS
     QTest::addColumn<QString>("abort");         // STUBBORN_ABORT
@@ -70,7 +70,7 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation_data()
         << "0" << IndiNames::TRACK_STATE << 3000 << no_abort << false;
 }
 
-void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
+void EscalationFollowsTest::later_command_keeps_the_escalation()
 {
     QFETCH(QString, ignored_stops);
     QFETCH(QString, abort);
@@ -126,7 +126,7 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
 
 // Another client's motion on the other axis, begun just after our release, goes on through the
 // escalation of our stop: only the axis our stop ended is stopped again.
-void EscalationFollowsTest::testEscalationLeavesTheOtherAxisAlone()
+void EscalationFollowsTest::escalation_leaves_the_other_axis_alone()
 {
     IndiServerFixture server(DEVICE, QStringLiteral(STUBBORN_MOUNT), QString(), STATS);
     Controller control(DEVICE);

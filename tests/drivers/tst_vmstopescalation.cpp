@@ -45,7 +45,7 @@ private slots:
         m_server.reset();
     }
 
-    void testStopThatDoesNotTakeIsEscalated_data()
+    void stop_that_does_not_take_is_escalated_data()
     {
         QTest::addColumn<QString>("abort");         // STUBBORN_ABORT
         QTest::addColumn<QString>("ignored_stops"); // STUBBORN_IGNORED_STOPS
@@ -68,7 +68,7 @@ private slots:
             << false;
     }
 
-    void testStopThatDoesNotTakeIsEscalated()
+    void stop_that_does_not_take_is_escalated()
     {
         QFETCH(QString, abort);
         QFETCH(QString, ignored_stops);
@@ -104,7 +104,7 @@ private slots:
 
     // Control ended by the button while a button of the mouse is held: the stop sent on the way out
     // is ours too, and is escalated with control no longer running.
-    void testStopAtTheEndOfControlIsEscalated()
+    void stop_at_the_end_of_control_is_escalated()
     {
         _start_control({});
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
@@ -120,7 +120,7 @@ private slots:
     }
 
     // Motion that another program started is shown, never stopped or aborted by us.
-    void testAnotherProgramsMotionIsNotEscalated()
+    void another_programs_motion_is_not_escalated()
     {
         _start_control({});
         m_server->set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));

@@ -52,7 +52,7 @@ private slots:
 
     // Held out the position rises step by step, and stands once released; held in it falls.
     // The mount never moves.
-    void holdStepsAndReleaseSettles()
+    void hold_steps_and_release_settles()
     {
         const double start = position();
         hold(FocusStepper::Outward, 1000);
@@ -69,7 +69,7 @@ private slots:
     }
 
     // The wheel's change of the step is what the next steps move.
-    void changedStepIsWhatMoves()
+    void changed_step_is_what_moves()
     {
         m_control->focuser().change_step(-6); // 100 -> 1
         const double start = position();
@@ -82,7 +82,7 @@ private slots:
     }
 
     // What the line says of a focuser that is not there, or whose driver is off.
-    void lineTellsWhyNothingSteps()
+    void line_tells_why_nothing_steps()
     {
         m_control->watch_focuser({HOST, m_server.port(), QStringLiteral("Nincs ilyen")});
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs a szerveren")), 10000);
@@ -97,7 +97,7 @@ private slots:
     // At its limit the focuser refuses the step: no further step that way while the button stays
     // held, and the line says so in red, steadily; pressed again it tries once more, and the
     // other way it steps.
-    void refusedStepIsNotRepeated()
+    void refused_step_is_not_repeated()
     {
         const double start = position();
         const auto restore = qScopeGuard([this] {

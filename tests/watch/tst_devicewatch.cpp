@@ -1,7 +1,7 @@
 #include "indiserverfixture.h"
 #include "ipv6relay.h"
-#include "watch/devicewatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QtTest>
 #include <memory>
@@ -26,8 +26,8 @@ private slots:
     void sees_the_driver_disconnected();
     void tells_device_not_on_server();
     void reconnects_when_server_returns();
-    void gives_up_on_aServer_that_stops_answering();
-    void keeps_aQuiet_link_to_aServer_that_answers();
+    void gives_up_on_a_server_that_stops_answering();
+    void keeps_a_quiet_link_to_a_server_that_answers();
     void watches_over_ipv6_data();
     void watches_over_ipv6();
 
@@ -46,7 +46,7 @@ void TestDeviceWatch::initTestCase()
 void TestDeviceWatch::init()
 {
     m_watch = std::make_unique<DeviceWatch>(QStringLiteral("127.0.0.1"), m_server.port(),
-                                           m_server.device_name());
+                                            m_server.device_name());
     m_reports = std::make_unique<ReportRecorder>(*m_watch);
     m_watch->start();
     QVERIFY(m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }));
@@ -82,8 +82,8 @@ void TestDeviceWatch::reports_the_pier_side_the_driver_reports()
     QVERIFY2(pier.key(QStringLiteral("On")).startsWith(QLatin1String("PIER_")),
              qPrintable(QStringList(pier.keys()).join(' ')));
     const DeviceReport::PierSide side = pier.key(QStringLiteral("On")) == "PIER_EAST"
-                                           ? DeviceReport::PierSide::East
-                                           : DeviceReport::PierSide::West;
+                                            ? DeviceReport::PierSide::East
+                                            : DeviceReport::PierSide::West;
     QVERIFY(m_reports->wait_for([side](const DeviceReport &r) { return r.pier_side == side; }));
 }
 
@@ -155,12 +155,13 @@ void TestDeviceWatch::reconnects_when_server_returns()
     }));
     const QString error = m_server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(
+        m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A stopped server process still has its kernel acknowledge every segment: TCP alone never
 // tells. The state it last sent must not pass for the current one.
-void TestDeviceWatch::gives_up_on_aServer_that_stops_answering()
+void TestDeviceWatch::gives_up_on_a_server_that_stops_answering()
 {
     m_server.pause();
     const bool lost = m_reports->wait_for(
@@ -171,12 +172,13 @@ void TestDeviceWatch::gives_up_on_aServer_that_stops_answering()
         30000);
     m_server.resume();
     QVERIFY(lost);
-    QVERIFY(m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(
+        m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A server without the device sends nothing about it; being asked, it still answers, so the
 // link stays up and the device is reported missing, not the server silent.
-void TestDeviceWatch::keeps_aQuiet_link_to_aServer_that_answers()
+void TestDeviceWatch::keeps_a_quiet_link_to_a_server_that_answers()
 {
     DeviceWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);

@@ -1,7 +1,7 @@
 #include "blackholeserver.h"
 #include "fakeindiserver.h"
-#include "watch/devicewatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,8 +28,8 @@ private slots:
     void huge_message_drops_connection();
     void stops_at_once_data();
     void stops_at_once();
-    void backs_off_from_aServer_that_accepts_and_closes();
-    void drops_aServer_that_never_speaks();
+    void backs_off_from_a_server_that_accepts_and_closes();
+    void drops_a_server_that_never_speaks();
 };
 
 namespace {
@@ -88,8 +88,8 @@ void TestDeviceWatchBounds::endless_definitions_keep_memory_bounded()
     QVERIFY(
         reports.wait_for([&](const DeviceReport &) { return server.bytes_flooded() > 4 << 20; }));
     const long before = resident_kib();
-    QVERIFY(reports.wait_for([&](const DeviceReport &) { return server.bytes_flooded() > 64 << 20; },
-                             60000));
+    QVERIFY(reports.wait_for(
+        [&](const DeviceReport &) { return server.bytes_flooded() > 64 << 20; }, 60000));
     QVERIFY2(resident_kib() - before < 16 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB").arg(resident_kib() - before)));
     QCOMPARE(reports.last().link, DeviceReport::Link::Connected);
@@ -137,7 +137,7 @@ void TestDeviceWatchBounds::stops_at_once()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestDeviceWatchBounds::backs_off_from_aServer_that_accepts_and_closes()
+void TestDeviceWatchBounds::backs_off_from_a_server_that_accepts_and_closes()
 {
     ClosingServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -154,7 +154,7 @@ void TestDeviceWatchBounds::backs_off_from_aServer_that_accepts_and_closes()
 }
 
 // Accepted and asked, it never says a word: not a server without the device but a dead one.
-void TestDeviceWatchBounds::drops_aServer_that_never_speaks()
+void TestDeviceWatchBounds::drops_a_server_that_never_speaks()
 {
     FakeIndiServer silent({});
     DeviceWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);
