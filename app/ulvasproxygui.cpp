@@ -272,8 +272,8 @@ void UlvasProxyGUI::watch_focuser()
         _save_preferences();
     }
     const std::optional<qint64> port = _parse_port(txt_port->text());
-    m_control->watch_focuser({txt_host->text().trimmed(), port.value_or(-1),
-                              port ? focuser : QString()});
+    m_control->watch_focuser(
+        {txt_host->text().trimmed(), port.value_or(-1), port ? focuser : QString()});
     _show_focuser();
 }
 

@@ -11,8 +11,10 @@
 #include <QThread>
 
 Controller::Controller(const QString &device_name, QObject *parent)
-    : QObject(parent), m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name),
-      m_target{m_proxy.indi_host, m_proxy.indi_port, device_name},
+    : QObject(parent),
+      m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name), m_target{m_proxy.indi_host,
+                                                                        m_proxy.indi_port,
+                                                                        device_name},
       m_monitor(new DeviceMonitor(this)), m_focuser_monitor(new DeviceMonitor(this)),
       m_safety(new MountSafety(m_proxy.reported, this)), m_focuser(new FocuserControl(this))
 {
@@ -24,8 +26,8 @@ Controller::Controller(const QString &device_name, QObject *parent)
 void Controller::_connect_monitors()
 {
     StopWatchdog *watchdog = m_safety->watchdog();
-    m_monitor->forward_reports(watchdog,
-                               [watchdog](const DeviceReport &report) { watchdog->take_report(report); });
+    m_monitor->forward_reports(
+        watchdog, [watchdog](const DeviceReport &report) { watchdog->take_report(report); });
     connect(watchdog, &StopWatchdog::stop_not_taken, m_monitor,
             [this](bool abort) { m_monitor->show_stop_not_taken(abort); });
     connect(watchdog, &StopWatchdog::still_moving, m_monitor, &DeviceMonitor::show_still_moving);
@@ -112,7 +114,7 @@ void Controller::set_target(const DeviceTarget &target)
 }
 
 ControlStart Controller::start(const QString &mouse_path,
-                             const std::optional<DeviceIdentity> &identity)
+                               const std::optional<DeviceIdentity> &identity)
 {
     ControlStart start;
     if (!_take_watched_rates())
@@ -257,9 +259,9 @@ void Controller::note_state(CaptureState state)
 // An empty property: a direction or a stop, which set the motion properties.
 void Controller::note_command(const QString &property)
 {
-    const QStringList properties =
-        property.isEmpty() ? QStringList{IndiNames::MOTION_NS, IndiNames::MOTION_WE}
-                           : QStringList{property};
+    const QStringList properties = property.isEmpty()
+                                       ? QStringList{IndiNames::MOTION_NS, IndiNames::MOTION_WE}
+                                       : QStringList{property};
     m_monitor->note_command({m_target, properties});
 }
 

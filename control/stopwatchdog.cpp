@@ -129,7 +129,8 @@ void StopWatchdog::_arm_timer()
     const std::optional<qint64> due = m_follower.due_ms();
     if (!due)
         return m_timer.stop();
-    m_timer.start(int(std::clamp<qint64>(*due - m_clock.elapsed(), 0, StopFollower::STOP_CHECK_MS)));
+    m_timer.start(
+        int(std::clamp<qint64>(*due - m_clock.elapsed(), 0, StopFollower::STOP_CHECK_MS)));
 }
 
 void StopWatchdog::_judge()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mount/link/oneshotlink.h"
 #include "focus/focusstepper.h"
 #include "mount/link/devicetarget.h"
+#include "mount/link/oneshotlink.h"
 
 #include <QElapsedTimer>
 #include <QObject>

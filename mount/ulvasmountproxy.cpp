@@ -50,7 +50,8 @@ QByteArray UlvasMountProxy::stop_message(const QString &device, MotionGuard::Axi
 
 QByteArray UlvasMountProxy::abort_message(const QString &device)
 {
-    return IndiWriter::new_switch_vector(device, IndiNames::ABORT_MOTION, {{IndiNames::ABORT, true}})
+    return IndiWriter::new_switch_vector(device, IndiNames::ABORT_MOTION,
+                                         {{IndiNames::ABORT, true}})
         .toUtf8();
 }
 

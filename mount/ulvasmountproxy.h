@@ -27,9 +27,9 @@
 //
 // One thread at a time: while a capture worker runs, only its thread touches the proxy; at other
 // times only the thread that owns the controller. Two members are for any thread: reported (a
-// mailbox) and motion's questions of what may still move (atomics, also read by crash handlers). Every command travels
-// on a TCP connection of its own to the INDI server, closed after it; while control runs a few
-// are opened ahead of need (ReadyConnections).
+// mailbox) and motion's questions of what may still move (atomics, also read by crash handlers).
+// Every command travels on a TCP connection of its own to the INDI server, closed after it; while
+// control runs a few are opened ahead of need (ReadyConnections).
 //
 // No command waits for an earlier one: each goes out at once, a stop twice where connections are
 // ready, since two copies are lost together far more seldom than one. The server may read it

@@ -78,5 +78,6 @@ std::optional<bool> DeviceReport::new_tracking(const DeviceReport &before) const
 
 bool DeviceReport::new_rate(const DeviceReport &before) const
 {
-    return rate_index >= 0 && (rate_index != before.rate_index || rate_labels != before.rate_labels);
+    return rate_index >= 0 &&
+           (rate_index != before.rate_index || rate_labels != before.rate_labels);
 }

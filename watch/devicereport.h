@@ -9,8 +9,8 @@
 #include <optional>
 
 // What the watched device reports, as the watch last heard it: the link and the fields every device
-// shares, the mount's part (its axes, park, rates and tracking, which the window shows and the proxy
-// takes its next rate or tracking step from) and the focuser's part (focuser).
+// shares, the mount's part (its axes, park, rates and tracking, which the window shows and the
+// proxy takes its next rate or tracking step from) and the focuser's part (focuser).
 struct DeviceReport
 {
     enum class Link {

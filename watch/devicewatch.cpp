@@ -33,8 +33,8 @@ std::atomic<int> running_watches{0};
 void stop_watches_at_exit()
 {
     process_exiting = true;
-    const auto limit =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * DeviceWatch::WAIT_SLICE_MS);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(2 * DeviceWatch::WAIT_SLICE_MS);
     while (running_watches.load() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -176,7 +176,7 @@ void DeviceWatch::read_stream(QTcpSocket &socket, DeviceState &state)
 }
 
 bool DeviceWatch::still_alive(QTcpSocket &socket, const DeviceState &state, qint64 silent_ms,
-                             bool &asked)
+                              bool &asked)
 {
     if (silent_ms >= PROBE_AFTER_MS + ANSWER_LIMIT_MS)
         return false;

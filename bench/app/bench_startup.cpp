@@ -3,11 +3,11 @@
 // and an empty QMainWindow of the same fixed size. The watch must not add to it: it connects
 // after the window shows, which the last line tells.
 //   bench_startup [runs of each, default 20]
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "modalanswerer.h"
-#include "control/devicemonitor.h"
 #include "app/ulvasproxygui.h"
+#include "control/devicemonitor.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "modalanswerer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

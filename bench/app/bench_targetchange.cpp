@@ -26,7 +26,7 @@ void print_changes(const char *what, DeviceMonitor &view, quint16 port, int gap_
             QElapsedTimer timer;
             timer.start();
             view.watch({QStringLiteral("127.0.0.1"), port,
-                       QStringLiteral("Scope %1-%2").arg(round).arg(i)});
+                        QStringLiteral("Scope %1-%2").arg(round).arg(i)});
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             held.push_back(ms);
             total += ms;

@@ -3,11 +3,11 @@
 //     socket, beside the floor: plain connect/send/close of the same bytes, in the same run.
 //  2. Idle CPU of a running capture worker on a real (uinput) mouse over 10 s; needs
 //     /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_capture
+#include "control/mousecapturethread.h"
 #include "input/evdevdevice.h"
 #include "input/evdevlibrary.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
-#include "control/mousecapturethread.h"
 #include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
@@ -190,8 +190,7 @@ void bench_stop_request()
             return;
         const Clock::time_point start = Clock::now();
         device.close();
-        released.push_back(
-            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        released.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::sort(released.begin(), released.end());
     std::printf("  of which floor: ungrab + close of a grabbed node: p50 %.0f us, max %.0f us\n",

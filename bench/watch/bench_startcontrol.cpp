@@ -2,12 +2,12 @@
 // simulator and against indi_lx200generic on the fake serial mount (a driver without a tracking
 // switch, on which the one-shot discovery waits for the tracking state). The worker then finds
 // no mouse and ends; only the start is timed.
+#include "app/ulvasproxygui.h"
+#include "control/devicemonitor.h"
+#include "control/mousecapturethread.h"
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
-#include "control/devicemonitor.h"
-#include "control/mousecapturethread.h"
-#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QApplication>

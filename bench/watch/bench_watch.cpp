@@ -5,8 +5,8 @@
 // asking whether it still lives. The lossy link needs root and sch_netem: run it in the VM,
 //   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
-#include "watch/devicewatch.h"
 #include "mount/ulvasmountproxy.h"
+#include "watch/devicewatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -163,7 +163,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < SAMPLES; ++i) {
         const int rate = i % 2 == 0 ? 3 : 0;
         proxy.set_slew_rate(rate);
-        change.push_back(wait_ms(last, [&](const DeviceReport &r) { return r.rate_index == rate; }));
+        change.push_back(
+            wait_ms(last, [&](const DeviceReport &r) { return r.rate_index == rate; }));
     }
     print_figures("mount's rate change -> report on window thread", change);
     print_stops(QStringLiteral("loopback"), stop_to_off(proxy, last, SAMPLES));

@@ -6,9 +6,9 @@
 #include <QString>
 
 // Delivers commands that keep no order with others (the focuser's, a stop sent again once control
-// has ended): each on a one-shot connection of its own to the server, bounded like the proxy's (a name lookup, connect, send and acknowledgement of at most a second
-// each); the address is looked up once and again after a failure. A failure is told on the
-// console like the proxy's.
+// has ended): each on a one-shot connection of its own to the server, bounded like the proxy's (a
+// name lookup, connect, send and acknowledgement of at most a second each); the address is looked
+// up once and again after a failure. A failure is told on the console like the proxy's.
 class OneShotLink final
 {
 public:

@@ -5,8 +5,8 @@
 #include "closedport.h"
 #include "control/controller.h"
 #include "control/devicemonitor.h"
-#include "control/stopfollower.h"
 #include "control/mountsafety.h"
+#include "control/stopfollower.h"
 #include "control/stopwatchdog.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
@@ -135,7 +135,8 @@ private slots:
         emit m_window->txt_port->editingFinished();
         m_view = m_window->findChild<DeviceMonitor *>();
         m_control = m_window->findChild<Controller *>();
-        m_control->set_target({QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name()});
+        m_control->set_target(
+            {QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name()});
         if (QByteArray(QTest::currentTestFunction()).startsWith("line_"))
             return m_view->stop_watching();
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
@@ -531,7 +532,7 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             in_changes.start();
             m_view->watch({QStringLiteral("127.0.0.1"), black_hole.port(),
-                          QStringLiteral("Scope %1").arg(i)});
+                           QStringLiteral("Scope %1").arg(i)});
             spent_ms += in_changes.elapsed();
             QTest::qWait(20);
             stale_state |= m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika"));

@@ -138,9 +138,9 @@ private slots:
         // control started on.
         m_window->proxy->indi_port = closed.port();
         _send(BTN_LEFT, 1);
-        QCOMPARE(m_window->lbl_link->text(),
-                 QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
-                     .arg(port));
+        QCOMPARE(
+            m_window->lbl_link->text(),
+            QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused").arg(port));
         QCOMPARE(m_window->lbl_link->styleSheet(), RED);
         _send(BTN_LEFT, 0);
         QCOMPARE(reports.size(), 1);

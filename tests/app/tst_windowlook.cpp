@@ -501,7 +501,8 @@ private slots:
         m_window->update_direction(markup);
         m_window->mouse_path = markup;
         m_window->_update_mouse_label();
-        m_window->findChild<Controller *>()->set_target({QStringLiteral("127.0.0.1"), 7624, markup});
+        m_window->findChild<Controller *>()->set_target(
+            {QStringLiteral("127.0.0.1"), 7624, markup});
         m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         QCOMPARE(m_window->lbl_slew_name->text(), markup);
         QVERIFY(m_window->lbl_link->text().contains(markup));

@@ -91,8 +91,7 @@ void TestIndiMessages::quotes_device_attribute()
 {
     QFETCH(QString, device);
     QFETCH(QString, quoted);
-    const QByteArray message =
-        UlvasMountProxy::stop_message(device, MotionGuard::Axis::WestEast);
+    const QByteArray message = UlvasMountProxy::stop_message(device, MotionGuard::Axis::WestEast);
     const QByteArray start = "<newSwitchVector device=" + quoted.toUtf8() + " name=";
     QVERIFY2(message.startsWith(start), message.constData());
 }

@@ -131,7 +131,7 @@ DeviceReport TestDeviceState::read_stream(const QList<QByteArray> &chunks, QStri
 }
 
 QList<QByteArray> TestDeviceState::frame(const QList<QByteArray> &chunks, QString *error,
-                                        quint64 *unreadable)
+                                         quint64 *unreadable)
 {
     IndiStreamFramer framer(QString::fromUtf8(DEVICE), DeviceState::properties());
     QList<QByteArray> messages;
@@ -274,8 +274,9 @@ void TestDeviceState::reads_messages_data()
         << QList<QByteArray>{coordinates("24.5", "-90.5")}
         << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("the ends of the ranges are positions")
-        << QList<QByteArray>{coordinates("24:00:00", "-90")}
-        << Check([](const DeviceReport &r) { return r.ra_hours == 24.0 && r.dec_degrees == -90.0; });
+        << QList<QByteArray>{coordinates("24:00:00", "-90")} << Check([](const DeviceReport &r) {
+               return r.ra_hours == 24.0 && r.dec_degrees == -90.0;
+           });
     QTest::newRow("an axis deleted while it moved is unknown, not stopped")
         << QList<QByteArray>{MOVING_WEST,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>"}
@@ -285,7 +286,8 @@ void TestDeviceState::reads_messages_data()
     QTest::newRow("an axis deleted while it stood is just gone")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_NS", {{"MOTION_NORTH", false}}, "Idle"),
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_NS\"/>"}
-        << Check([](const DeviceReport &r) { return !r.north_south && r.motion_unknown.isEmpty(); });
+        << Check(
+               [](const DeviceReport &r) { return !r.north_south && r.motion_unknown.isEmpty(); });
     QTest::newRow("an unknown axis defined again is known")
         << QList<QByteArray>{MOVING_WEST,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>",

@@ -1,8 +1,8 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "mount/ulvasmountproxy.h"
-#include "watch/devicewatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QtTest>
 #include <memory>
