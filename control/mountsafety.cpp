@@ -1,30 +1,12 @@
 #include "control/mountsafety.h"
 
-#include "common/crashsignalstack.h"
+#include "common/eventloopthread.h"
 #include "control/stopwatchdog.h"
 
 #include <QThread>
 
-namespace {
-
-// Escalates stops: a stack overflow here must end as a crash, like the mount's other threads.
-class SafetyThread final : public QThread
-{
-public:
-    using QThread::QThread;
-
-protected:
-    void run() override
-    {
-        const CrashSignalStack crash_stack;
-        exec();
-    }
-};
-
-} // namespace
-
 MountSafety::MountSafety(ReportedMountState &reported, QObject *parent)
-    : QObject(parent), m_thread(new SafetyThread(this)), m_watchdog(new StopWatchdog(reported))
+    : QObject(parent), m_thread(new EventLoopThread(this)), m_watchdog(new StopWatchdog(reported))
 {
     m_watchdog->moveToThread(m_thread);
     m_thread->start();

@@ -1,30 +1,12 @@
 #include "focus/focusercontrol.h"
 
-#include "common/crashsignalstack.h"
+#include "common/eventloopthread.h"
 #include "focus/focuserdriver.h"
 
 #include <QThread>
 
-namespace {
-
-// Sends focuser commands: a stack overflow here must end as a crash, like the mount's threads.
-class FocuserThread final : public QThread
-{
-public:
-    using QThread::QThread;
-
-protected:
-    void run() override
-    {
-        const CrashSignalStack crash_stack;
-        exec();
-    }
-};
-
-} // namespace
-
 FocuserControl::FocuserControl(QObject *parent)
-    : QObject(parent), m_thread(new FocuserThread(this)), m_driver(new FocuserDriver)
+    : QObject(parent), m_thread(new EventLoopThread(this)), m_driver(new FocuserDriver)
 {
     m_driver->moveToThread(m_thread);
     m_thread->start();
