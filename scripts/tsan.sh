@@ -16,7 +16,8 @@ CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$(nproc)" --target $tests
 
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:report_signal_unsafe=0"
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$repo/scripts/sanitizers/tsan.supp"
+export QT_NO_GLIB=1
 cd "$build"
 regex=$(echo $tests | tr ' ' '|')
 ctest --output-on-failure --timeout 900 -R "^($regex)\$" -j"$(nproc)" 2>&1 | tee "$build/tsan.log"
