@@ -13,10 +13,16 @@
 #   nodes refuse it). For a second registration of one executable, e.g. once
 #   as root and once as nobody.
 #
-# Every VM test carries the label "vm" (skip them with `ctest -LE vm`), runs
-# alone (RUN_SERIAL), may take 600 s, and counts as skipped on exit code 77
-# (no uinput, or qemu not installed). The fixture test mirvalo_vm_image builds
-# the VM image once before them; its first run downloads Debian's kernel.
+# Every VM test carries the label "vm" (skip them with `ctest -LE vm`), may
+# take 600 s, and counts as skipped on exit code 77 (no uinput, or qemu not
+# installed). The fixture test mirvalo_vm_image builds the VM image once before
+# them; its first run downloads Debian's kernel.
+#
+# One VM at a time (the resource lock mirvalo_vm): under software emulation a
+# VM keeps about one core busy, and two would starve each other's timing. Host
+# tests wait on servers and timers far more than they compute, so they run
+# beside it with `ctest -j`. The VM tests come first in CTest's order (COST):
+# they are the longest chain, and a free lock then never waits for a slot.
 include_guard(GLOBAL)
 
 set(MIRVALO_VM_RUNNER "${CMAKE_CURRENT_LIST_DIR}/../scripts/vm/run-in-vm.sh")
@@ -49,7 +55,8 @@ function(mirvalo_add_vm_test name target)
             ${VM_ARGS} ${VM_UNPARSED_ARGUMENTS})
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
-    RUN_SERIAL TRUE
+    RESOURCE_LOCK mirvalo_vm
+    COST 1000
     TIMEOUT 600
     SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED mirvalo_vm_image)

@@ -2,19 +2,17 @@
 # Builds the libFuzzer targets with clang and runs each for a while on a copy
 # of its seed corpus (fuzz/corpus/<target>/). Fails when any target finds a
 # crash, a sanitizer report or a broken invariant; the input that did it is
-# left as crash-* in the build folder.
-#   scripts/fuzz.sh [seconds-per-target [build-folder]]   (default: 30, build-fuzz/)
+# left as crash-* in the build folder. The tree is the sanitizer run's
+# (scripts/clang-tree.sh), so after scripts/sanitize.sh little is left to build.
+#   scripts/fuzz.sh [seconds-per-target [build-folder]]   (default: 30, build-asan/)
+# scripts/test.sh runs it for a few seconds per target; run it by hand for longer.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-build=${2:-$repo/build-fuzz}
+build=${2:-$repo/build-asan}
 targets="rateandtrackingdefinition inifile xmlattribute devicelist trackingstate deviceidentity commandline indistreamframer"
 
-CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMIRVALO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-for target in $targets; do
-    cmake --build "$build" -j"$(nproc)" --target "fuzz_$target" >/dev/null
-done
+"$repo/scripts/clang-tree.sh" "$build" fuzz >/dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

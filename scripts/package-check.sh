@@ -4,6 +4,9 @@
 # installs with apt and `mirvalo --version` answers, and it uninstalls cleanly. Needs root (apt) and
 # `scripts/install-deps.sh test`. The package is removed again, also when a check fails.
 #   scripts/package-check.sh [build-folder]   (default: build-package/ in the repository)
+# A folder scripts/build.sh has built is packed as it is: the program and every installed path
+# are the same as from a tree of the package's own (CPack installs below /usr either way), so
+# scripts/test.sh packs its test build instead of compiling Mirvalo a second time.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build-package}
@@ -14,8 +17,12 @@ fail()
     exit 1
 }
 
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+        -DBUILD_TESTING=OFF >/dev/null
+fi
+grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$build/CMakeCache.txt" ||
+    fail "$build is not a RelWithDebInfo build, as the package's program must be"
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/mirvalo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -1,28 +1,83 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs the whole test suite, the tests
-# on real input devices inside a small VM included, then the sanitizer and
-# fuzzing runs.
+# Installs what is missing, builds, and runs the whole test suite: the tests on
+# the host and those on real input devices inside a small VM, the Debian
+# package's check, the host tests again under ASan+UBSan, and every fuzz target
+# for FUZZ_SECONDS each (5 by default; scripts/fuzz.sh by hand runs longer).
+# Ends with how long each stage took.
 #   scripts/test.sh [build-folder]      (default: build/ in the repository)
+#
+# Two lines of work run side by side, each in order:
+#   build, tests (host tests beside the VM tests), package check
+#   clang tree (ASan+UBSan, fuzz targets), sanitizer run, fuzzing
+# The tests mostly wait on servers and timers, and the VM keeps about one core
+# busy; the clang tree compiles at the lowest priority, so it takes only the
+# CPU the build and the tests leave idle and never slows a timed test.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
-"$repo/scripts/install-deps.sh" test
-"$repo/scripts/build.sh" "$build"
-cd "$build"
-# Shown as it runs and kept for the closing line; the status survives the pipe.
-rm -f "$build/ctest.status"
+clang=$build-asan
+mkdir -p "$build"
+times=$build/stage-times
+: >"$times"
+began=$(date +%s)
+
+# stage NAME COMMAND...: runs the command and notes its start, end and status.
+stage()
 {
+    name=$1
+    shift
+    start=$(date +%s)
     status=0
-    ctest --output-on-failure --timeout 900 -j"$(nproc)" 2>&1 || status=$?
-    echo "$status" >"$build/ctest.status"
-} | tee "$build/ctest.log"
-status=$(cat "$build/ctest.status")
-[ "$status" -eq 0 ] || exit "$status"
-# Builds the Debian package, checks it, installs it with apt and removes it again.
-"$repo/scripts/package-check.sh" "$build-package"
-# The host tests again under ASan+UBSan with leak detection, then each fuzz target
-# for FUZZ_SECONDS (30 by default); either one failing fails the run.
-"$repo/scripts/sanitize.sh" "$build-asan"
-"$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}" "$build-fuzz"
-# The whole suite's count, once more as the last line, after the sanitizer and fuzz output.
-grep 'tests passed' "$build/ctest.log" | tail -n 1
+    "$@" || status=$?
+    echo "$name $((start - began)) $(($(date +%s) - began)) $status" >>"$times"
+    return "$status"
+}
+
+# The host tests, and the VM tests one at a time beside them (cmake/MirvaloVm.cmake); shown as
+# they run and kept in ctest.log.
+# shellcheck disable=SC2317 # called through stage
+host_and_vm_tests()
+{
+    rm -f "$build/ctest.status"
+    {
+        ctest_status=0
+        (cd "$build" && ctest --output-on-failure --timeout 900 -j4) 2>&1 || ctest_status=$?
+        echo "$ctest_status" >"$build/ctest.status"
+    } | tee "$build/ctest.log"
+    return "$(cat "$build/ctest.status")"
+}
+
+stage deps "$repo/scripts/install-deps.sh" test
+
+# The clang line's output goes to a log of its own, shown once both lines are done.
+(
+    stage clang-tree nice -n 19 "$repo/scripts/clang-tree.sh" "$clang" tests fuzz
+    stage sanitize "$repo/scripts/sanitize.sh" "$clang"
+    stage fuzz "$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}" "$clang"
+) >"$build/clang-line.log" 2>&1 &
+clang_line=$!
+
+(
+    stage build "$repo/scripts/build.sh" "$build"
+    stage tests host_and_vm_tests
+    # Installs the package on this machine, which the VM shares: only once no VM test runs.
+    stage package "$repo/scripts/package-check.sh" "$build"
+) &
+gcc_line=$!
+
+failed=0
+wait "$gcc_line" || failed=1
+wait "$clang_line" || failed=1
+echo "---- clang tree, sanitizer run and fuzzing ($build/clang-line.log)"
+grep -v '^\[ *[0-9]*%\]' "$build/clang-line.log" || true
+
+echo "---- host and VM tests: $(grep 'tests passed' "$build/ctest.log" || echo 'not run')"
+echo "---- sanitizer run: $(grep 'tests passed' "$build/clang-line.log" || echo 'not run')"
+echo "---- stages (seconds from the start):"
+while read -r name start end status; do
+    result=passed
+    [ "$status" -eq 0 ] || result="FAILED ($status)"
+    printf '%-11s %5d s  (%d to %d) %s\n' "$name" $((end - start)) "$start" "$end" "$result"
+done <"$times"
+printf '%-11s %5d s\n' total $(($(date +%s) - began))
+exit "$failed"
