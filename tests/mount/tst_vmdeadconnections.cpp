@@ -97,9 +97,10 @@ private slots:
         QFETCH(bool, found_dead);
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name());
         proxy.keep_connections_ready(true);
-        QTest::qWait(300);
-        const QList<quint16> ready = connections_to(m_server.port());
-        QCOMPARE(ready.size(), ReadyConnections::KEPT);
+        // A VM that shares its cores with other tests may take a while to finish the handshakes.
+        QList<quint16> ready;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (ready = connections_to(m_server.port())).size() == ReadyConnections::KEPT, 10000);
         const auto restore = qScopeGuard([] { tc(QStringLiteral("qdisc del dev lo root")); });
         const QString error = drop_connections(ready);
         QVERIFY2(error.isEmpty(), qPrintable(error));
