@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-QString FocuserStatusText::line(const MountReport &report, const Context &context)
+QString FocuserStatusText::line(const DeviceReport &report, const Context &context)
 {
     if (context.device.isEmpty())
         return tr("Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)");
@@ -19,7 +19,7 @@ QString FocuserStatusText::line(const MountReport &report, const Context &contex
     return text;
 }
 
-bool FocuserStatusText::alarming(const MountReport &report, const Context &context)
+bool FocuserStatusText::alarming(const DeviceReport &report, const Context &context)
 {
     if (context.device.isEmpty())
         return false;
@@ -35,15 +35,15 @@ QString FocuserStatusText::_refused(int direction)
 }
 
 // Empty while the focuser can be stepped, or while that is not known yet.
-QString FocuserStatusText::_trouble(const MountReport &report, const QString &device)
+QString FocuserStatusText::_trouble(const DeviceReport &report, const QString &device)
 {
-    if (report.link == MountReport::Link::Lost)
+    if (report.link == DeviceReport::Link::Lost)
         return report.link_error.isEmpty()
                    ? tr("Fókuszáló: nincs kapcsolat a szerverrel, újra %1 mp múlva")
                          .arg(report.retry_seconds)
                    : tr("Fókuszáló: nincs kapcsolat (%2), újra %1 mp múlva")
                          .arg(QString::number(report.retry_seconds), report.link_error);
-    if (report.link != MountReport::Link::Connected || !report.settled)
+    if (report.link != DeviceReport::Link::Connected || !report.settled)
         return {};
     if (!report.device_known)
         return report.server_heard ? tr("Fókuszáló: a(z) '%1' eszköz nincs a szerveren").arg(device)
@@ -55,9 +55,9 @@ QString FocuserStatusText::_trouble(const MountReport &report, const QString &de
     return {};
 }
 
-QString FocuserStatusText::_state(const MountReport &report, const Context &context)
+QString FocuserStatusText::_state(const DeviceReport &report, const Context &context)
 {
-    if (report.link != MountReport::Link::Connected || !report.focuser.steppable())
+    if (report.link != DeviceReport::Link::Connected || !report.focuser.steppable())
         return tr("Fókuszáló: csatlakozás…");
     const FocuserReport &focuser = report.focuser;
     QString text = tr("Fókuszáló: %1").arg(focuser.busy() ? tr("MOZOG") : tr("ÁLL"));

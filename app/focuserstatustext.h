@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mount/watch/mountreport.h"
+#include "watch/devicereport.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -24,13 +24,13 @@ public:
         int refused = 0; // the held direction whose step the focuser refused; 0: none
     };
 
-    static QString line(const MountReport &report, const Context &context);
+    static QString line(const DeviceReport &report, const Context &context);
     // Shown red: a refusal, a refused direction held, a focuser that cannot be reached or stepped,
     // a mouse without side buttons while a focuser is chosen.
-    static bool alarming(const MountReport &report, const Context &context);
+    static bool alarming(const DeviceReport &report, const Context &context);
 
 private:
     static QString _refused(int direction);
-    static QString _trouble(const MountReport &report, const QString &device);
-    static QString _state(const MountReport &report, const Context &context);
+    static QString _trouble(const DeviceReport &report, const QString &device);
+    static QString _state(const DeviceReport &report, const Context &context);
 };

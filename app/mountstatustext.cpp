@@ -28,19 +28,19 @@ bool is_declination(double degrees)
 
 } // namespace
 
-QString MountStatusText::line(const MountReport &report, const QString &device,
+QString MountStatusText::line(const DeviceReport &report, const QString &device,
                               const QString &alarm)
 {
     if (!alarm.isEmpty())
         return alarm;
-    if (link_trouble(report) || report.link != MountReport::Link::Connected)
+    if (link_trouble(report) || report.link != DeviceReport::Link::Connected)
         return link_line(report, device);
     return state_line(report);
 }
 
-bool MountStatusText::alarming(const MountReport &report, const QString &alarm)
+bool MountStatusText::alarming(const DeviceReport &report, const QString &alarm)
 {
-    const bool unknown = report.link == MountReport::Link::Connected &&
+    const bool unknown = report.link == DeviceReport::Link::Connected &&
                          report.driver_connected == true && motion_unknown(report);
     return !alarm.isEmpty() || link_trouble(report) || unknown;
 }
@@ -65,25 +65,25 @@ QString MountStatusText::declination(double degrees)
     return sign + sexagesimal(seconds, QStringLiteral("%1\u00B0%2\u2032%3\u2033"));
 }
 
-bool MountStatusText::link_trouble(const MountReport &report)
+bool MountStatusText::link_trouble(const DeviceReport &report)
 {
-    return report.link == MountReport::Link::Lost ||
-           (report.link == MountReport::Link::Connected && report.settled &&
+    return report.link == DeviceReport::Link::Lost ||
+           (report.link == DeviceReport::Link::Connected && report.settled &&
             (!report.device_known || report.driver_connected != true || !report.has_motion()));
 }
 
-QString MountStatusText::link_line(const MountReport &report, const QString &device)
+QString MountStatusText::link_line(const DeviceReport &report, const QString &device)
 {
     switch (report.link) {
-    case MountReport::Link::Connecting:
+    case DeviceReport::Link::Connecting:
         return tr("Figyelés: csatlakozás a szerverhez…");
-    case MountReport::Link::Lost:
+    case DeviceReport::Link::Lost:
         return report.link_error.isEmpty()
                    ? tr("Figyelés: nincs kapcsolat a szerverrel, újra %1 mp múlva")
                          .arg(report.retry_seconds)
                    : tr("Figyelés: nincs kapcsolat (%2), újra %1 mp múlva")
                          .arg(QString::number(report.retry_seconds), report.link_error);
-    case MountReport::Link::Connected:
+    case DeviceReport::Link::Connected:
         break;
     }
     if (!report.device_known && report.settled)
@@ -98,14 +98,14 @@ QString MountStatusText::link_line(const MountReport &report, const QString &dev
     return tr("Figyelés: szerver csatlakozva");
 }
 
-bool MountStatusText::motion_unknown(const MountReport &report)
+bool MountStatusText::motion_unknown(const DeviceReport &report)
 {
     return !report.motion_unknown.isEmpty() && !report.moving() && report.parked != true;
 }
 
-QString MountStatusText::state_line(const MountReport &report)
+QString MountStatusText::state_line(const DeviceReport &report)
 {
-    if (report.link != MountReport::Link::Connected || report.driver_connected != true)
+    if (report.link != DeviceReport::Link::Connected || report.driver_connected != true)
         return tr("Mechanika: —");
     QString motion;
     QStringList axes;
@@ -136,11 +136,11 @@ QString MountStatusText::state_line(const MountReport &report)
     return line;
 }
 
-QString MountStatusText::pier_side_hint(const MountReport &report)
+QString MountStatusText::pier_side_hint(const DeviceReport &report)
 {
     if (!report.pier_side)
         return QString();
-    return *report.pier_side == MountReport::PierSide::East
+    return *report.pier_side == DeviceReport::PierSide::East
                ? tr("Pillér oldal: KELET (a meghajtó szerint)")
                : tr("Pillér oldal: NYUGAT (a meghajtó szerint)");
 }

@@ -14,7 +14,7 @@
 #include "common/isroot.h"
 #include "common/retireworker.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "input/mouseaccess.h"
@@ -125,7 +125,7 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
 
 void UlvasProxyGUI::_connect_controller()
 {
-    connect(&m_control->monitor(), &MountMonitor::changed, this, &UlvasProxyGUI::_show_mount);
+    connect(&m_control->monitor(), &DeviceMonitor::changed, this, &UlvasProxyGUI::_show_mount);
     connect(m_control, &Controller::tracking_reported, this, &UlvasProxyGUI::_show_tracking);
     connect(m_control, &Controller::state_changed, this, &UlvasProxyGUI::show_state);
     connect(m_control, &Controller::slew_rate_changed, this, &UlvasProxyGUI::update_slew_rate);
@@ -134,7 +134,7 @@ void UlvasProxyGUI::_connect_controller()
     connect(m_control, &Controller::error_signal, this, &UlvasProxyGUI::show_error);
     connect(m_control, &Controller::device_relocated, this, &UlvasProxyGUI::on_mouse_relocated);
     connect(m_control, &Controller::capture_finished, this, &UlvasProxyGUI::_on_capture_finished);
-    connect(&m_control->focuser_monitor(), &MountMonitor::changed, this,
+    connect(&m_control->focuser_monitor(), &DeviceMonitor::changed, this,
             &UlvasProxyGUI::_show_focuser);
     connect(m_control, &Controller::focuser_step_changed, this, [this](int size, bool by_time) {
         m_focuser_step = size;
@@ -230,8 +230,8 @@ void UlvasProxyGUI::_show_tracking(bool state)
 
 void UlvasProxyGUI::_show_mount()
 {
-    const MountMonitor &monitor = m_control->monitor();
-    const MountReport &report = monitor.report();
+    const DeviceMonitor &monitor = m_control->monitor();
+    const DeviceReport &report = monitor.report();
     lbl_mount->setText(MountStatusText::line(report, monitor.device(), monitor.alarm()));
     lbl_mount->setStyleSheet(MountStatusText::alarming(report, monitor.alarm())
                                  ? LabelStyle::status_alarm()
@@ -240,7 +240,7 @@ void UlvasProxyGUI::_show_mount()
 
 void UlvasProxyGUI::_show_focuser()
 {
-    const MountMonitor &monitor = m_control->focuser_monitor();
+    const DeviceMonitor &monitor = m_control->focuser_monitor();
     const FocuserStatusText::Context context{txt_focuser_name->text().trimmed(),
                                              monitor.alarm(),
                                              m_focuser_step,
@@ -261,7 +261,7 @@ void UlvasProxyGUI::watch_mount()
     const QString device = txt_device_name->text().trimmed();
     if (!port || device.isEmpty())
         return m_control->stop_watching();
-    m_control->watch(txt_host->text().trimmed(), *port, device);
+    m_control->watch({txt_host->text().trimmed(), *port, device});
 }
 
 void UlvasProxyGUI::watch_focuser()
@@ -272,8 +272,8 @@ void UlvasProxyGUI::watch_focuser()
         _save_preferences();
     }
     const std::optional<qint64> port = _parse_port(txt_port->text());
-    m_control->watch_focuser(txt_host->text().trimmed(), port.value_or(-1),
-                             port ? focuser : QString());
+    m_control->watch_focuser(
+        {txt_host->text().trimmed(), port.value_or(-1), port ? focuser : QString()});
     _show_focuser();
 }
 
@@ -284,7 +284,7 @@ void UlvasProxyGUI::update_link(bool ok, const QString &detail)
 
 void UlvasProxyGUI::show_discovery(const RateDiscovery &discovery)
 {
-    m_link->show_discovery(discovery, m_control->server_text(), proxy->device_name);
+    m_link->show_discovery(discovery, m_control->server_text(), m_control->target().device);
 }
 
 void UlvasProxyGUI::toggle_proxy()
@@ -323,8 +323,9 @@ void UlvasProxyGUI::_start_control()
         return;
     }
     _save_settings(device_name);
-    m_control->set_target(txt_host->text().trimmed(), device_name);
     const std::optional<qint64> port = _parse_port(txt_port->text());
+    m_control->set_target(
+        {txt_host->text().trimmed(), port.value_or(m_control->target().port), device_name});
     if (!port) {
         QMessageBox::warning(this, tr("Figyelem"), tr("Érvénytelen Port szám!"));
         return;
@@ -333,12 +334,12 @@ void UlvasProxyGUI::_start_control()
     watch_focuser();
     // The window cannot answer while a discovery runs (up to about five seconds).
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const RateDiscovery discovery = m_control->start(*port, mouse_path, mouse_identity);
+    const ControlStart start = m_control->start(mouse_path, mouse_identity);
     QApplication::restoreOverrideCursor();
-    show_discovery(discovery);
-    lbl_slew_name->setText(proxy->slew_rates.value(proxy->current_rate_idx));
+    show_discovery(start.discovery);
+    lbl_slew_name->setText(start.rate_label);
     // The discovery read the mount's own tracking state, when it could.
-    update_tracking(proxy->tracking_active);
+    update_tracking(start.tracking);
     _show_running_look();
 }
 
@@ -473,7 +474,7 @@ void UlvasProxyGUI::on_mouse_detected(const QString &device_path)
     mouse_identity = MouseLocator::identify(device_path);
     _update_mouse_label();
     lbl_mouse_hwid->setStyleSheet(LabelStyle::status(LabelStyle::Tone::Good));
-    _save_settings(proxy->device_name);
+    _save_settings(m_control->target().device);
     _restore_detect_button();
     QMessageBox::information(this, tr("Siker"), tr("Egér kiválasztva:\n") + device_path);
 }
@@ -482,7 +483,7 @@ void UlvasProxyGUI::on_mouse_relocated(const QString &device_path)
 {
     mouse_path = device_path;
     _update_mouse_label();
-    _save_settings(proxy->device_name);
+    _save_settings(m_control->target().device);
 }
 
 void UlvasProxyGUI::on_mouse_detect_timeout()

@@ -1,73 +1,71 @@
 #include "control/controller.h"
 
 #include "common/retireworker.h"
+#include "control/mountsafety.h"
 #include "control/mousecapturethread.h"
+#include "control/stopwatchdog.h"
 #include "focus/focusercontrol.h"
 #include "focus/focuserdriver.h"
 #include "mount/indi/indinames.h"
 
 #include <QThread>
-#include <tuple>
-
-namespace {
-
-// The axis and switch a direction of ours sets.
-std::pair<QString, QString> motion_switch(CaptureState direction)
-{
-    switch (direction) {
-    case CaptureState::North:
-        return {IndiNames::MOTION_NS, IndiNames::MOTION_NORTH};
-    case CaptureState::South:
-        return {IndiNames::MOTION_NS, IndiNames::MOTION_SOUTH};
-    case CaptureState::East:
-        return {IndiNames::MOTION_WE, IndiNames::MOTION_EAST};
-    case CaptureState::West:
-        return {IndiNames::MOTION_WE, IndiNames::MOTION_WEST};
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 Controller::Controller(const QString &device_name, QObject *parent)
-    : QObject(parent), m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name),
-      m_monitor(new MountMonitor(this)), m_focuser_monitor(new MountMonitor(this)),
-      m_focuser(new FocuserControl(this))
+    : QObject(parent),
+      m_proxy(QStringLiteral("127.0.0.1"), 7624, device_name), m_target{m_proxy.indi_host,
+                                                                        m_proxy.indi_port,
+                                                                        device_name},
+      m_monitor(new DeviceMonitor(this)), m_focuser_monitor(new DeviceMonitor(this)),
+      m_safety(new MountSafety(m_proxy.reported, this)), m_focuser(new FocuserControl(this))
 {
-    connect(m_monitor, &MountMonitor::tracking_reported, this,
-            &Controller::_follow_reported_tracking);
-    connect(m_monitor, &MountMonitor::slew_rate_reported, this, &Controller::_follow_reported_rate);
-    connect(m_monitor, &MountMonitor::stop_not_taken, this, &Controller::_escalate);
+    _connect_monitors();
     _connect_focuser();
 }
 
+// The mount's reports reach its safety on that one's thread, and the window through this one.
+void Controller::_connect_monitors()
+{
+    StopWatchdog *watchdog = m_safety->watchdog();
+    m_monitor->forward_reports(
+        watchdog, [watchdog](const DeviceReport &report) { watchdog->take_report(report); });
+    connect(watchdog, &StopWatchdog::stop_not_taken, m_monitor,
+            [this](bool abort) { m_monitor->show_stop_not_taken(abort); });
+    connect(watchdog, &StopWatchdog::still_moving, m_monitor, &DeviceMonitor::show_still_moving);
+    connect(m_monitor, &DeviceMonitor::tracking_reported, this, &Controller::tracking_reported);
+    connect(m_monitor, &DeviceMonitor::slew_rate_reported, this,
+            [this](int, const QString &label) { emit slew_rate_changed(label); });
+}
+
+// The focuser's reports go straight to its driver's thread: a step never waits for the window.
 void Controller::_connect_focuser()
 {
-    connect(m_focuser_monitor, &MountMonitor::changed, this,
-            [this] { m_focuser->take_report(m_focuser_monitor->report().focuser); });
     FocuserDriver *driver = m_focuser->driver();
+    m_focuser_monitor->forward_reports(
+        driver, [driver](const DeviceReport &report) { driver->take_report(report.focuser); });
     connect(driver, &FocuserDriver::command_delivered, this,
-            [this](const QString &host, qint64 port, const QString &device,
-                   const QStringList &properties) {
-                m_focuser_monitor->note_command({host, port, device, properties});
+            [this](const DeviceTarget &target, const QStringList &properties) {
+                m_focuser_monitor->note_command({target, properties});
             });
     connect(driver, &FocuserDriver::step_size_changed, this, &Controller::focuser_step_changed);
     connect(driver, &FocuserDriver::step_refused, this, &Controller::focuser_step_refused);
     connect(driver, &FocuserDriver::link_status_changed, this, &Controller::link_status_changed);
 }
 
-void Controller::watch_focuser(const QString &host, qint64 port, const QString &device)
+void Controller::watch_focuser(const DeviceTarget &target)
 {
-    m_focuser->set_target(host, port, device);
-    if (device.isEmpty())
-        m_focuser_monitor->stop_watching();
-    else
-        m_focuser_monitor->watch(host, port, device);
+    if (m_focuser_monitor->watches(target))
+        return;
+    // The old watch's reports, still on their way, no longer count once the driver has the new
+    // target.
+    m_focuser_monitor->stop_watching();
+    m_focuser->set_target(target);
+    if (!target.device.isEmpty())
+        m_focuser_monitor->watch(target);
 }
 
 Controller::~Controller()
 {
+    m_safety->set_worker(nullptr);
     const QList<MouseCaptureThread *> captures = findChildren<MouseCaptureThread *>();
     for (MouseCaptureThread *capture : captures)
         capture->request_stop();
@@ -77,6 +75,9 @@ Controller::~Controller()
         capture->wait();
     delete m_focuser;
     m_focuser = nullptr;
+    // Its thread waits for events, not for an interruption.
+    delete m_safety;
+    m_safety = nullptr;
     // The watches too: no thread object may go while its thread runs.
     for (QThread *worker : findChildren<QThread *>()) {
         worker->requestInterruption();
@@ -89,32 +90,41 @@ bool Controller::running() const
     return m_mouse_thread && m_mouse_thread->isRunning();
 }
 
-void Controller::watch(const QString &host, qint64 port, const QString &device)
+void Controller::watch(const DeviceTarget &target)
 {
-    m_monitor->watch(host, port, device);
+    m_safety->set_watched_target(target);
+    m_monitor->watch(target);
 }
 
 void Controller::stop_watching()
 {
+    m_safety->set_watched_target({});
     m_monitor->stop_watching();
 }
 
-void Controller::set_target(const QString &host, const QString &device)
+void Controller::set_target(const DeviceTarget &target)
 {
-    m_proxy.indi_host = host;
-    m_proxy.device_name = device;
+    if (running())
+        return;
+    m_target = target;
+    m_proxy.indi_host = target.host;
+    m_proxy.indi_port = target.port;
+    m_proxy.device_name = target.device;
+    m_safety->set_control_target(target, m_proxy.slew_rate_names);
 }
 
-RateDiscovery Controller::start(qint64 port, const QString &mouse_path,
-                                const std::optional<DeviceIdentity> &identity)
+ControlStart Controller::start(const QString &mouse_path,
+                               const std::optional<DeviceIdentity> &identity)
 {
-    m_proxy.indi_port = port;
-    const RateDiscovery discovery =
-        _take_watched_rates() ? RateDiscovery{} : _explain_discovery(m_proxy.fetch_slew_rates());
+    ControlStart start;
+    if (!_take_watched_rates())
+        start.discovery = _explain_discovery(m_proxy.fetch_slew_rates());
+    start.rate_label = m_proxy.slew_rates.value(m_proxy.current_rate_idx);
+    start.tracking = m_proxy.tracking_active;
     // A new target is watched from now on; not earlier, so as not to burden the discovery.
-    watch(m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name);
+    watch(m_target);
     _start_capture_worker(mouse_path, identity);
-    return discovery;
+    return start;
 }
 
 void Controller::set_reversal(AxisReversal reversal)
@@ -132,14 +142,6 @@ CaptureState Controller::stop()
         m_mouse_thread->stop_thread();
     // Whatever became of the worker's last release.
     m_focuser->release();
-    // The worker's last stop, sent as it ended, may have ended a motion of ours: it is watched
-    // like any other, once, after what the worker told before it (still queued).
-    if (m_mouse_thread && !running() && m_mouse_thread->stopped_our_motion_at_end() &&
-        !m_end_noted) {
-        m_end_noted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { _note_stop_of_our_motion(); }, Qt::QueuedConnection);
-    }
     return rest_state();
 }
 
@@ -170,20 +172,15 @@ bool Controller::tracking_missing() const
     return m_monitor->tracking_missing();
 }
 
-QString Controller::server_text() const
-{
-    return QStringLiteral("%1:%2").arg(m_proxy.indi_host).arg(m_proxy.indi_port);
-}
-
 bool Controller::_watches_target() const
 {
-    return m_monitor->watches(m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name);
+    return m_monitor->watches(m_target);
 }
 
 // Starts control from what the watch holds; false when it holds too little.
 bool Controller::_take_watched_rates()
 {
-    const MountReport &report = m_monitor->report();
+    const DeviceReport &report = m_monitor->report();
     if (!_watches_target() || !report.holds_definitions())
         return false;
     m_proxy.slew_rate_names = report.rate_names;
@@ -200,7 +197,7 @@ bool Controller::_take_watched_rates()
 // way it will not move.
 RateDiscovery Controller::_explain_discovery(RateDiscovery discovery) const
 {
-    const MountReport &report = m_monitor->report();
+    const DeviceReport &report = m_monitor->report();
     if (discovery.source != RateDiscovery::Source::Unreachable && _watches_target() &&
         report.device_known && report.driver_connected == false)
         discovery.source = RateDiscovery::Source::DriverOff;
@@ -210,12 +207,11 @@ RateDiscovery Controller::_explain_discovery(RateDiscovery discovery) const
 void Controller::_start_capture_worker(const QString &mouse_path,
                                        const std::optional<DeviceIdentity> &identity)
 {
+    m_safety->set_worker(nullptr);
     retire_worker(m_mouse_thread);
     // What an earlier run left untaken may belong to another rate list.
     m_proxy.reported.clear();
-    m_last_state = CaptureState::Ended;
-    m_last_motion = CaptureState::Ended;
-    m_end_noted = false;
+    m_safety->set_control_target(m_target, m_proxy.slew_rate_names);
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
     worker->set_reversal(m_reversal);
@@ -232,15 +228,22 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     });
     _connect_focus_requests(worker);
     _note_commands(worker);
+    m_safety->set_worker(worker);
     worker->start();
 }
 
 // Every signal of the worker follows a command of ours to its target, which the mount may answer:
-// a direction on the motion properties (a stop sets both), the others on their own.
+// a direction on the motion properties (a stop sets both), the others on their own. Directions
+// and the worker's end also reach the mount's safety, straight on its thread.
 void Controller::_note_commands(MouseCaptureThread *worker)
 {
+    StopWatchdog *watchdog = m_safety->watchdog();
+    connect(worker, &MouseCaptureThread::state_changed, watchdog,
+            [watchdog](CaptureState state) { watchdog->note_state(state); });
+    connect(worker, &MouseCaptureThread::ended, watchdog,
+            [watchdog](bool stopped_our_motion) { watchdog->note_end(stopped_our_motion); });
     connect(worker, &MouseCaptureThread::state_changed, m_monitor,
-            [this](CaptureState state) { note_state(state); });
+            [this] { note_command(QString()); });
     connect(worker, &MouseCaptureThread::slew_rate_changed, m_monitor,
             [this] { note_command(IndiNames::SLEW_RATE); });
     connect(worker, &MouseCaptureThread::tracking_changed, m_monitor,
@@ -249,76 +252,17 @@ void Controller::_note_commands(MouseCaptureThread *worker)
 
 void Controller::note_state(CaptureState state)
 {
-    const bool ends_motion = is_motion(m_last_state) || m_last_state == CaptureState::StopPending;
-    m_last_state = state;
-    if (is_motion(state))
-        m_last_motion = state;
-    if (state == CaptureState::Stopped && ends_motion)
-        return _note_stop_of_our_motion();
-    MountMonitor::Command command = _command({IndiNames::MOTION_NS, IndiNames::MOTION_WE});
-    command.stop_delivered = state == CaptureState::Stopped;
-    if (is_motion(state))
-        std::tie(command.axis, command.direction) = motion_switch(state);
-    m_monitor->note_command(command);
+    m_safety->note_state(state);
+    note_command(QString());
 }
 
+// An empty property: a direction or a stop, which set the motion properties.
 void Controller::note_command(const QString &property)
 {
-    m_monitor->note_command(_command({property}));
-}
-
-MountMonitor::Command Controller::_command(const QStringList &properties) const
-{
-    return {m_proxy.indi_host, m_proxy.indi_port, m_proxy.device_name, properties};
-}
-
-void Controller::_note_stop_of_our_motion()
-{
-    MountMonitor::Command command = _command({IndiNames::MOTION_NS, IndiNames::MOTION_WE});
-    command.stop_delivered = true;
-    command.ends_our_motion = true;
-    std::tie(command.axis, command.direction) = motion_switch(m_last_motion);
-    m_monitor->note_command(command);
-}
-
-// Only ever for a stop of ours that ended our own motion on axis (its motion property): only that
-// axis is stopped again, so that another program's motion on the other one goes on.
-void Controller::_escalate(bool abort, const QString &axis)
-{
-    const MotionGuard::Axis which =
-        axis == IndiNames::MOTION_NS ? MotionGuard::Axis::NorthSouth : MotionGuard::Axis::WestEast;
-    if (running()) {
-        m_mouse_thread->escalate_stop(abort, which);
-        return;
-    }
-    // Control has ended: nobody else uses the proxy now.
-    m_proxy.stop_axis(which);
-    if (abort)
-        m_proxy.abort_motion();
-}
-
-void Controller::_follow_reported_tracking(bool on)
-{
-    // The next toggle starts from the mount's state. While control runs the worker owns the
-    // proxy and takes the report before its next toggle.
-    if (running())
-        m_proxy.reported.report_tracking(on);
-    else
-        m_proxy.tracking_active = on;
-    emit tracking_reported(on);
-}
-
-void Controller::_follow_reported_rate(int index, const QString &label)
-{
-    emit slew_rate_changed(label);
-    // The next wheel step goes on from the mount's rate, when it is one of our list. While
-    // control runs the worker owns the proxy and takes the report before its next step.
-    if (m_proxy.slew_rate_names != m_monitor->report().rate_names)
-        return;
-    if (running())
-        m_proxy.reported.report_rate(index);
-    else
-        m_proxy.current_rate_idx = index;
+    const QStringList properties = property.isEmpty()
+                                       ? QStringList{IndiNames::MOTION_NS, IndiNames::MOTION_WE}
+                                       : QStringList{property};
+    m_monitor->note_command({m_target, properties});
 }
 
 // Straight from the worker's thread to the focuser's: the window never holds a release back. A

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "control/capturestate.h"
-#include "control/mountmonitor.h"
+#include "control/controlstart.h"
+#include "control/devicemonitor.h"
 #include "input/deviceidentity.h"
-#include "mount/discovery/ratediscovery.h"
+#include "mount/link/devicetarget.h"
 #include "mount/ulvasmountproxy.h"
 #include "settings/axisreversal.h"
 
@@ -11,14 +12,16 @@
 #include <optional>
 
 class FocuserControl;
+class MountSafety;
 class MouseCaptureThread;
 class QThread;
 
 // Control of the mount from the dedicated mouse. Owns the mount proxy for the program's whole
-// life, the watch of the mount (MountMonitor), the focuser on the side buttons (its own watch
-// and FocuserControl) and the capture worker while control runs; decides
-// what happens at start and stop, and hands the window plain values to show. The mount's reports
-// reach the proxy here. Lives on the window's thread.
+// life, the watch of the mount (DeviceMonitor), its safety (MountSafety), the focuser on the side
+// buttons (its own watch and FocuserControl) and the capture worker while control runs; decides
+// what happens at start and stop, and hands the window plain values to show. Lives on the
+// window's thread, which touches the proxy only while no capture worker runs: while one does,
+// the worker alone does. The watches' reports go straight to the threads that act on them.
 class Controller final : public QObject
 {
     Q_OBJECT
@@ -29,29 +32,32 @@ public:
     // Stops every capture worker and waits for it: they use the proxy.
     ~Controller() override;
 
+    // For tests that send commands themselves, while control does not run.
     UlvasMountProxy &proxy() { return m_proxy; }
-    const UlvasMountProxy &proxy() const { return m_proxy; }
-    MountMonitor &monitor() const { return *m_monitor; }
+    DeviceMonitor &monitor() const { return *m_monitor; }
+    MountSafety &safety() const { return *m_safety; }
     // The focuser on the side buttons: what it reports, and its commands.
-    MountMonitor &focuser_monitor() const { return *m_focuser_monitor; }
+    DeviceMonitor &focuser_monitor() const { return *m_focuser_monitor; }
     FocuserControl &focuser() const { return *m_focuser; }
     // The current capture worker, also after a stop that timed out; null before the first start.
     MouseCaptureThread *mouse_thread() const { return m_mouse_thread; }
     // Control runs while the capture worker's thread runs, also after a stop that timed out.
     bool running() const;
+    // Where the commands go: the server and the mount.
+    const DeviceTarget &target() const { return m_target; }
 
     // Watches this target from now on; nothing changes when it is the one watched.
-    void watch(const QString &host, qint64 port, const QString &device);
+    void watch(const DeviceTarget &target);
     void stop_watching();
     // The focuser the side buttons step, watched from now on; an empty device: none.
-    void watch_focuser(const QString &host, qint64 port, const QString &device);
-    // Where the next commands go. Set before a start, also when the start goes no further.
-    void set_target(const QString &host, const QString &device);
-    // Starts control of the mouse at mouse_path on the target and port: the rates come from the
-    // watch when it holds them, otherwise from a discovery, which blocks for up to about five
-    // seconds. Returns what the discovery found; Source::Server when the watch held the rates.
-    RateDiscovery start(qint64 port, const QString &mouse_path,
-                        const std::optional<DeviceIdentity> &identity);
+    void watch_focuser(const DeviceTarget &target);
+    // Where the next commands go. Set before a start, also when the start goes no further; not
+    // while control runs.
+    void set_target(const DeviceTarget &target);
+    // Starts control of the mouse at mouse_path on the target: the rates come from the watch when
+    // it holds them, otherwise from a discovery, which blocks for up to about five seconds.
+    // Returns what control starts from; Source::Server when the watch held the rates.
+    ControlStart start(const QString &mouse_path, const std::optional<DeviceIdentity> &identity);
     // The axes the mouse drives reversed, from the next press on (also while control runs); a
     // held button keeps its direction until released.
     void set_reversal(AxisReversal reversal);
@@ -65,10 +71,10 @@ public:
     void finish();
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
-    QString server_text() const;
-    // The monitor's notes of what the worker tells: a direction or rest of ours, and a command
-    // that set one property (the slew rate, tracking). Public for tests that send commands
-    // through the proxy themselves.
+    QString server_text() const { return m_target.server_text(); }
+    // What the worker tells: a direction or rest of ours, and a command that set one property
+    // (the slew rate, tracking). Public for tests that send commands through the proxy
+    // themselves.
     void note_state(CaptureState state);
     void note_command(const QString &property);
 
@@ -101,24 +107,16 @@ private:
     void _start_capture_worker(const QString &mouse_path,
                                const std::optional<DeviceIdentity> &identity);
     void _note_commands(MouseCaptureThread *worker);
-    void _follow_reported_tracking(bool on);
-    void _follow_reported_rate(int index, const QString &label);
-    void _escalate(bool abort, const QString &axis);
-    MountMonitor::Command _command(const QStringList &properties) const;
-    // The monitor's note of a delivered stop that ended our last motion.
-    void _note_stop_of_our_motion();
+    void _connect_monitors();
     void _connect_focuser();
     void _connect_focus_requests(MouseCaptureThread *worker);
 
     UlvasMountProxy m_proxy;
-    MountMonitor *m_monitor;
-    MountMonitor *m_focuser_monitor;
+    DeviceTarget m_target;
+    DeviceMonitor *m_monitor;
+    DeviceMonitor *m_focuser_monitor;
+    MountSafety *m_safety;
     FocuserControl *m_focuser;
     MouseCaptureThread *m_mouse_thread = nullptr;
-    // What the worker last told: whether a stop then ends a motion of ours.
-    CaptureState m_last_state = CaptureState::Ended;
-    // The last direction the worker told: what a stop that ends our motion ended.
-    CaptureState m_last_motion = CaptureState::Ended;
-    bool m_end_noted = false; // the worker's last stop is in the monitor's hands
     AxisReversal m_reversal;
 };

@@ -8,6 +8,7 @@
 #include "control/axisreverser.h"
 #include "mount/ulvasmountproxy.h"
 
+#include <QMutexLocker>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -146,11 +147,26 @@ void MouseCaptureThread::request_stop()
     _wake();
 }
 
-void MouseCaptureThread::escalate_stop(bool abort, MotionGuard::Axis axis)
+bool MouseCaptureThread::escalate_stop(bool abort, MotionGuard::Axis axis)
 {
+    const QMutexLocker lock(&m_escalation_lock);
+    if (!m_escalations_taken)
+        return false;
     m_escalated_axis.store(int(axis));
     m_escalation.store(abort ? StopAgainAndAbort : StopAgain);
     _wake();
+    return true;
+}
+
+// After this, escalate_stop() refuses: whoever asks sends the stop itself. One asked before is
+// carried out here.
+void MouseCaptureThread::_refuse_escalations()
+{
+    {
+        const QMutexLocker lock(&m_escalation_lock);
+        m_escalations_taken = false;
+    }
+    _escalate_if_asked();
 }
 
 void MouseCaptureThread::_escalate_if_asked()
@@ -186,7 +202,9 @@ void MouseCaptureThread::run()
     MouseLocator locator(target_device_path, target_identity);
     int rc = locator.open(device);
     if (rc == MouseLocator::REFUSED) {
+        _refuse_escalations();
         emit error_signal(locator.refusal());
+        emit ended(false);
         return;
     }
     if (rc == 0 && device.path() != target_device_path)
@@ -215,9 +233,11 @@ void MouseCaptureThread::run()
     // The mouse is free again; a stop the link swallowed still gets a few more tries.
     if (proxy.motion.stop_pending())
         proxy.finish_stops(FINAL_STOP_SECONDS);
+    _refuse_escalations();
     m_stopped_motion_at_end = ours_moving && !proxy.motion.in_motion();
     // Once control has ended the server keeps no connection of ours.
     proxy.keep_connections_ready(false);
+    emit ended(m_stopped_motion_at_end);
 }
 
 void MouseCaptureThread::_stop_leftover_motion()

@@ -7,6 +7,7 @@
 #include "mount/stop/motionguard.h"
 #include "settings/axisreversal.h"
 
+#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -63,10 +64,12 @@ public:
     // Once the body has ended: its last stop, on the way out, ended a motion of ours.
     bool stopped_our_motion_at_end() const { return m_stopped_motion_at_end.load(); }
     // Our stop of axis did not take: the body sends it again, and the abort too when asked,
-    // unless a new motion of ours on that axis has begun since. From any thread.
-    void escalate_stop(bool abort, MotionGuard::Axis axis);
-    // Carries out what one event asks for: proxy calls and signals.
-    void _handle_event(const InputEvent &event);
+    // unless a new motion of ours on that axis has begun since. From any thread. False once the
+    // body no longer sends: the caller sends it.
+    bool escalate_stop(bool abort, MotionGuard::Axis axis);
+    // Carries out what one event asks for, for a caller without a device of its own (tests,
+    // benchmarks), on a worker whose body does not run.
+    void handle_event(const InputEvent &event) { _handle_event(event); }
     // Monotonic time in seconds; tests may replace it before start().
     std::function<double()> clock;
 
@@ -90,11 +93,16 @@ signals:
     void focus_step_changed(int clicks);
     // Whether the grabbed mouse has a side button at all.
     void side_buttons_found(bool found);
+    // The body has ended; stopped_our_motion: its last stop, on the way out, ended a motion of
+    // ours.
+    void ended(bool stopped_our_motion);
 
 protected:
     void run() override;
 
 private:
+    // Carries out what one event asks for: proxy calls and signals.
+    void _handle_event(const InputEvent &event);
     int _capture(EvdevDevice &device, NodeArrivals &arrivals);
     // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
     // is held again or a stop request came, -errno when waiting failed. Only a node that
@@ -119,6 +127,7 @@ private:
     void _move(void (UlvasMountProxy::*move)(), CaptureState state, bool reversed);
     void _stop();
     void _escalate_if_asked();
+    void _refuse_escalations();
     void _report_link(const QString &error);
 
     // Written by stop_thread() and escalate_stop() to end the wait at once.
@@ -126,6 +135,8 @@ private:
     enum Escalation { NotAsked, StopAgain, StopAgainAndAbort };
     std::atomic<int> m_escalation{NotAsked};
     std::atomic<int> m_escalated_axis{0};
+    QMutex m_escalation_lock;
+    bool m_escalations_taken = true;
     std::atomic<bool> m_stopped_motion_at_end{false};
     // The last send failure reported; empty while commands go through.
     QString m_link_error;

@@ -1,30 +1,12 @@
 #include "focus/focusercontrol.h"
 
-#include "common/crashsignalstack.h"
+#include "common/eventloopthread.h"
 #include "focus/focuserdriver.h"
 
 #include <QThread>
 
-namespace {
-
-// Sends focuser commands: a stack overflow here must end as a crash, like the mount's threads.
-class FocuserThread final : public QThread
-{
-public:
-    using QThread::QThread;
-
-protected:
-    void run() override
-    {
-        const CrashSignalStack crash_stack;
-        exec();
-    }
-};
-
-} // namespace
-
 FocuserControl::FocuserControl(QObject *parent)
-    : QObject(parent), m_thread(new FocuserThread(this)), m_driver(new FocuserDriver)
+    : QObject(parent), m_thread(new EventLoopThread(this)), m_driver(new FocuserDriver)
 {
     m_driver->moveToThread(m_thread);
     m_thread->start();
@@ -39,10 +21,10 @@ FocuserControl::~FocuserControl()
     delete m_driver;
 }
 
-void FocuserControl::set_target(const QString &host, qint64 port, const QString &device)
+void FocuserControl::set_target(const DeviceTarget &target)
 {
     QMetaObject::invokeMethod(
-        m_driver, [=] { m_driver->set_target(host, port, device); }, Qt::QueuedConnection);
+        m_driver, [=] { m_driver->set_target(target); }, Qt::QueuedConnection);
 }
 
 void FocuserControl::take_report(const FocuserReport &report)

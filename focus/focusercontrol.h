@@ -1,6 +1,7 @@
 #pragma once
 
-#include "mount/watch/focuserreport.h"
+#include "mount/link/devicetarget.h"
+#include "watch/focuserreport.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +26,7 @@ public:
     FocuserDriver *driver() const { return m_driver; }
 
     // An empty device: the side buttons do nothing.
-    void set_target(const QString &host, qint64 port, const QString &device);
+    void set_target(const DeviceTarget &target);
     void take_report(const FocuserReport &report);
     // direction: FocusStepper::Inward or Outward.
     void press(int direction);

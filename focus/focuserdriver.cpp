@@ -4,20 +4,20 @@
 
 FocuserDriver::FocuserDriver(QObject *parent) : QObject(parent), m_timer(this)
 {
+    qRegisterMetaType<DeviceTarget>();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &FocuserDriver::_pump);
     m_clock.start();
 }
 
-void FocuserDriver::set_target(const QString &host, qint64 port, const QString &device)
+void FocuserDriver::set_target(const DeviceTarget &target)
 {
-    if (host == m_host && port == m_port && device == m_stepper.device())
+    if (target == m_target)
         return;
     // The focuser we set moving is let go first: its step ends on its own, the abort stops it.
     release();
-    m_host = host;
-    m_port = port;
-    m_stepper.set_device(device);
+    m_target = target;
+    m_stepper.set_device(target.device);
     m_timer.stop();
     _tell_step();
     _tell_refusal();
@@ -68,9 +68,9 @@ void FocuserDriver::_pump()
 
 bool FocuserDriver::_send(const FocusStepper::Command &command)
 {
-    const QString error = m_link.send(m_host, m_port, command.message);
+    const QString error = m_link.send(m_target.host, m_target.port, command.message);
     if (error.isEmpty())
-        emit command_delivered(m_host, m_port, m_stepper.device(), command.properties);
+        emit command_delivered(m_target, command.properties);
     if (error != m_link_error) {
         m_link_error = error;
         emit link_status_changed(error.isEmpty(), error);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "focus/focuserlink.h"
 #include "focus/focusstepper.h"
+#include "mount/link/devicetarget.h"
+#include "mount/link/oneshotlink.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,7 +10,7 @@
 #include <QTimer>
 
 // Sends the focuser's steps while a side button is held, on the thread it lives on (its
-// commands wait for the network): FocusStepper decides, FocuserLink delivers. A step that could
+// commands wait for the network): FocusStepper decides, OneShotLink delivers. A step that could
 // not be delivered is tried again after the answer limit, never at once. While a step of a
 // focuser with an abort may run, the exit and crash handlers hold that abort (LastResortAbort).
 class FocuserDriver final : public QObject
@@ -23,7 +24,7 @@ public:
     const FocusStepper &stepper() const { return m_stepper; }
 
     // On the driver's thread. An empty device: the side buttons do nothing.
-    void set_target(const QString &host, qint64 port, const QString &device);
+    void set_target(const DeviceTarget &target);
     void take_report(const FocuserReport &report);
     void press(int direction);
     void release();
@@ -35,8 +36,7 @@ signals:
     // once steps may go again; only changes are told.
     void step_refused(int direction);
     // A command of ours reached the server: properties are what it set.
-    void command_delivered(const QString &host, qint64 port, const QString &device,
-                           const QStringList &properties);
+    void command_delivered(const DeviceTarget &target, const QStringList &properties);
     // A command could not be sent (ok false, with why), or one went through after such a failure.
     void link_status_changed(bool ok, const QString &detail);
 
@@ -48,11 +48,10 @@ private:
     void _tell_refusal();
 
     FocusStepper m_stepper;
-    FocuserLink m_link;
+    OneShotLink m_link;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    QString m_host;
-    qint64 m_port = -1;
+    DeviceTarget m_target;
     QString m_link_error;
     int m_told_size = -1;
     bool m_told_by_time = false;

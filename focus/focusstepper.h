@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mount/watch/focuserreport.h"
+#include "watch/focuserreport.h"
 
 #include <QByteArray>
 #include <QString>

@@ -41,6 +41,20 @@ UlvasMountProxy::UlvasMountProxy(QString indi_host, qint64 indi_port, QString de
     m_stop_retrier.set_order_check([this](quint64 move) { return m_ready.taken_through(move); });
 }
 
+QByteArray UlvasMountProxy::stop_message(const QString &device, MotionGuard::Axis axis)
+{
+    const SwitchStates &off =
+        axis == MotionGuard::Axis::NorthSouth ? STOP_NORTH_SOUTH : STOP_WEST_EAST;
+    return IndiWriter::new_switch_vector(device, property_of(axis), off).toUtf8();
+}
+
+QByteArray UlvasMountProxy::abort_message(const QString &device)
+{
+    return IndiWriter::new_switch_vector(device, IndiNames::ABORT_MOTION,
+                                         {{IndiNames::ABORT, true}})
+        .toUtf8();
+}
+
 QString UlvasMountProxy::_dev() const
 {
     return quote_xml_attribute(device_name);
@@ -412,8 +426,8 @@ QString UlvasMountProxy::_resolve_server()
     }
     if (m_armed_device != device_name || !motion.armed()) {
         motion.arm(m_server.address(), _server_text(),
-                   _switch_xml(IndiNames::MOTION_NS, STOP_NORTH_SOUTH).toUtf8(),
-                   _switch_xml(IndiNames::MOTION_WE, STOP_WEST_EAST).toUtf8());
+                   stop_message(device_name, MotionGuard::Axis::NorthSouth),
+                   stop_message(device_name, MotionGuard::Axis::WestEast));
         m_armed_device = device_name;
         m_move_messages.clear();
     }
@@ -506,7 +520,7 @@ void UlvasMountProxy::_stop_axes(const std::vector<MotionGuard::Axis> &axes)
 
 void UlvasMountProxy::abort_motion()
 {
-    send_indi_command(_switch_xml(IndiNames::ABORT_MOTION, {{IndiNames::ABORT, true}}));
+    send_indi_command(QString::fromUtf8(abort_message(device_name)));
 }
 
 bool UlvasMountProxy::toggle_tracking()

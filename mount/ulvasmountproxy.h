@@ -23,9 +23,13 @@
 
 // Our commands to the telescope mount, and what they set: the target, the tracking flag and the
 // slew-rate list with our place in it, the motion still to be stopped. What the mount itself
-// reports is MountReport; the controller hands its rate and tracking here. Every command travels
-// on a TCP connection of its own to the INDI server, closed after it; while control runs a few
-// are opened ahead of need (ReadyConnections).
+// reports is DeviceReport; its rate and tracking come in through the mailbox reported.
+//
+// One thread at a time: while a capture worker runs, only its thread touches the proxy; at other
+// times only the thread that owns the controller. Two members are for any thread: reported (a
+// mailbox) and motion's questions of what may still move (atomics, also read by crash handlers).
+// Every command travels on a TCP connection of its own to the INDI server, closed after it; while
+// control runs a few are opened ahead of need (ReadyConnections).
 //
 // No command waits for an earlier one: each goes out at once, a stop twice where connections are
 // ready, since two copies are lost together far more seldom than one. The server may read it
@@ -54,10 +58,10 @@ public:
     // What the mount reported while another thread sends our commands.
     ReportedMountState reported;
 
-    // Device name escaped and quoted as an XML attribute value.
-    QString _dev() const;
-    QString _switch_xml(const QString &property, const SwitchStates &states) const;
-    QString _get_properties_xml() const;
+    // The stop of one axis of device, and its abort: for whoever sends them without a proxy.
+    static QByteArray stop_message(const QString &device, MotionGuard::Axis axis);
+    static QByteArray abort_message(const QString &device);
+
     bool send_indi_command(const QString &message);
 
     void move_north();
@@ -95,6 +99,11 @@ public:
     int ready_connections() const { return m_ready.count(); }
 
 private:
+    // Device name escaped and quoted as an XML attribute value.
+    QString _dev() const;
+    QString _switch_xml(const QString &property, const SwitchStates &states) const;
+    QString _get_properties_xml() const;
+
     // One message on its way to target.
     struct Outgoing
     {

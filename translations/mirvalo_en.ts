@@ -313,7 +313,7 @@
     </message>
 </context>
 <context>
-    <name>MountMonitor</name>
+    <name>DeviceMonitor</name>
     <message>
         <source>A mechanika a STOP után is mozog!</source>
         <translation>The mount is still moving after the STOP!</translation>

@@ -3,11 +3,11 @@
 // and an empty QMainWindow of the same fixed size. The watch must not add to it: it connects
 // after the window shows, which the last line tells.
 //   bench_startup [runs of each, default 20]
-#include "input/evdevlibrary.h"
-#include "indiserverfixture.h"
-#include "modalanswerer.h"
-#include "control/mountmonitor.h"
 #include "app/ulvasproxygui.h"
+#include "control/devicemonitor.h"
+#include "indiserverfixture.h"
+#include "input/evdevlibrary.h"
+#include "modalanswerer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,11 +79,11 @@ int child(int argc, char **argv)
         // Before the event loop, where the window's watch reads the port; none: no watch.
         const bool watched = QByteArray(argv[3]) != "none";
         gui->txt_port->setText(watched ? QString::fromLatin1(argv[3]) : QString());
-        const MountMonitor *view = gui->findChild<MountMonitor *>();
+        const DeviceMonitor *view = gui->findChild<DeviceMonitor *>();
         done = [view, watched, &connected_ns] {
             if (!watched)
                 return true;
-            if (view->report().link == MountReport::Link::Connected && connected_ns == 0)
+            if (view->report().link == DeviceReport::Link::Connected && connected_ns == 0)
                 connected_ns = now_ns();
             return connected_ns != 0;
         };

@@ -3,7 +3,7 @@
 // (a full accept queue), and against the live simulator.
 //   bench_targetchange [rounds, default 5]
 #include "blackholeserver.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int CHANGES = 10;
 
-void print_changes(const char *what, MountMonitor &view, quint16 port, int gap_ms, int rounds)
+void print_changes(const char *what, DeviceMonitor &view, quint16 port, int gap_ms, int rounds)
 {
     std::vector<double> held;
     double total = 0;
@@ -25,8 +25,8 @@ void print_changes(const char *what, MountMonitor &view, quint16 port, int gap_m
         for (int i = 0; i < CHANGES; ++i) {
             QElapsedTimer timer;
             timer.start();
-            view.watch(QStringLiteral("127.0.0.1"), port,
-                       QStringLiteral("Scope %1-%2").arg(round).arg(i));
+            view.watch({QStringLiteral("127.0.0.1"), port,
+                        QStringLiteral("Scope %1-%2").arg(round).arg(i)});
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             held.push_back(ms);
             total += ms;
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         return 1;
     }
     BlackHoleServer black_hole;
-    MountMonitor view;
+    DeviceMonitor view;
     for (const int gap_ms : {1, 200}) {
         print_changes("server that does not answer", view, black_hole.port(), gap_ms, rounds);
         print_changes("live simulator", view, server.port(), gap_ms, rounds);

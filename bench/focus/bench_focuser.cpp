@@ -4,7 +4,7 @@
 #include "indiserverfixture.h"
 
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focusstepper.h"
 #include "mount/indi/indinames.h"
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     Controller control(QStringLiteral("none"));
-    control.watch_focuser(QStringLiteral("127.0.0.1"), server.port(), FOCUSER);
+    control.watch_focuser({QStringLiteral("127.0.0.1"), server.port(), FOCUSER});
     QElapsedTimer ready;
     ready.start();
     while (!control.focuser_monitor().report().focuser.steppable() && ready.elapsed() < 10000)

@@ -9,7 +9,7 @@
 #include "rawindiclient.h"
 
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focusstepper.h"
 
@@ -176,7 +176,7 @@ bool wait_steppable(Controller &control)
 bool run(const Peer &peer, quint16 port, const std::function<void(const Presses &)> &more = nullptr)
 {
     Controller control(QStringLiteral("none"));
-    control.watch_focuser(HOST, port, peer.device);
+    control.watch_focuser({HOST, port, peer.device});
     if (!wait_steppable(control)) {
         std::fprintf(stderr, "%s: not steppable\n", qPrintable(peer.name));
         return false;

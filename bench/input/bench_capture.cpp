@@ -1,13 +1,13 @@
 // Figures for the capture worker; not a test, nothing here passes or fails.
-//  1. Cost from an input event handed to _handle_event to the message received by a listening
+//  1. Cost from an input event handed to handle_event to the message received by a listening
 //     socket, beside the floor: plain connect/send/close of the same bytes, in the same run.
 //  2. Idle CPU of a running capture worker on a real (uinput) mouse over 10 s; needs
 //     /dev/uinput, so run it in the VM: scripts/vm/run-in-vm.sh -- build/bench/input/bench_capture
+#include "control/mousecapturethread.h"
 #include "input/evdevdevice.h"
 #include "input/evdevlibrary.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
-#include "control/mousecapturethread.h"
 #include "mount/ulvasmountproxy.h"
 #include "virtualdevice.h"
 
@@ -85,16 +85,16 @@ void bench_event_to_message()
 
     // Wheel up and down in turn: one slew-rate message per event.
     const std::vector<double> handled = measure(sink, [&](int i) {
-        worker._handle_event(InputEvent{EV_REL, REL_WHEEL, i % 2 ? -1 : 1});
+        worker.handle_event(InputEvent{EV_REL, REL_WHEEL, i % 2 ? -1 : 1});
     });
 
-    worker._handle_event(InputEvent{EV_REL, REL_WHEEL, 1});
+    worker.handle_event(InputEvent{EV_REL, REL_WHEEL, 1});
     const QByteArray bytes = sink.wait_for_messages(1, 5000).value(0);
     sink.take_messages();
     const std::vector<double> floor = measure(sink, [&](int) { posix_send(sink.port(), bytes); });
 
     std::printf("Event to message (%d-byte slew-rate message, loopback)\n", int(bytes.size()));
-    print_figures("_handle_event(REL_WHEEL) -> received", handled);
+    print_figures("handle_event(REL_WHEEL) -> received", handled);
     print_figures("floor: connect/send/close -> received", floor);
 }
 
@@ -190,8 +190,7 @@ void bench_stop_request()
             return;
         const Clock::time_point start = Clock::now();
         device.close();
-        released.push_back(
-            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        released.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::sort(released.begin(), released.end());
     std::printf("  of which floor: ungrab + close of a grabbed node: p50 %.0f us, max %.0f us\n",

@@ -6,6 +6,7 @@
 #include "indiserverfixture.h"
 #include "loopbacksocket.h"
 #include "messagesink.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/ulvasmountproxy.h"
 
 #include <QCoreApplication>
@@ -54,11 +55,11 @@ void bench_commands(bool ready)
     MessageSink sink;
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
     proxy.keep_connections_ready(ready);
-    const QByteArray bytes = proxy
-                                 ._switch_xml(QStringLiteral("TELESCOPE_MOTION_WE"),
-                                              {{QStringLiteral("MOTION_WEST"), true},
-                                               {QStringLiteral("MOTION_EAST"), false}})
-                                 .toUtf8();
+    const QByteArray bytes =
+        IndiWriter::new_switch_vector(
+            proxy.device_name, QStringLiteral("TELESCOPE_MOTION_WE"),
+            {{QStringLiteral("MOTION_WEST"), true}, {QStringLiteral("MOTION_EAST"), false}})
+            .toUtf8();
     std::vector<double> move, stop, floor;
     for (int i = 0; i < COMMANDS; ++i) {
         // Interleaved, so all see the same machine load.

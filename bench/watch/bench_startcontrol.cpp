@@ -2,12 +2,12 @@
 // simulator and against indi_lx200generic on the fake serial mount (a driver without a tracking
 // switch, on which the one-shot discovery waits for the tracking state). The worker then finds
 // no mouse and ends; only the start is timed.
+#include "app/ulvasproxygui.h"
+#include "control/devicemonitor.h"
+#include "control/mousecapturethread.h"
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "modalanswerer.h"
-#include "control/mountmonitor.h"
-#include "control/mousecapturethread.h"
-#include "app/ulvasproxygui.h"
 #include "workingdirectory.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ void bench_starts(const char *what, IndiServerFixture &server)
     window.show();
     window.txt_port->setText(QString::number(server.port()));
     window.watch_mount();
-    auto *view = window.findChild<MountMonitor *>();
+    auto *view = window.findChild<DeviceMonitor *>();
     QElapsedTimer wait;
     wait.start();
     while (!view->report().holds_definitions() && wait.elapsed() < 20000)

@@ -5,8 +5,8 @@
 // asking whether it still lives. The lossy link needs root and sch_netem: run it in the VM,
 //   scripts/vm/run-in-vm.sh -- build/bench/watch/bench_watch [idle seconds, default 60; 0 skips]
 #include "indiserverfixture.h"
-#include "mount/watch/mountwatch.h"
 #include "mount/ulvasmountproxy.h"
+#include "watch/devicewatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ void print_figures(const char *what, std::vector<double> samples)
 }
 
 // Milliseconds until the last report fits, with the event loop running; -1 past 10 s.
-double wait_ms(const MountReport &last, const std::function<bool(const MountReport &)> &fits)
+double wait_ms(const DeviceReport &last, const std::function<bool(const DeviceReport &)> &fits)
 {
     QElapsedTimer timer;
     timer.start();
@@ -62,13 +62,13 @@ struct StopRun
     int no_off = 0; // delivered, yet no Off within 10 s
 };
 
-StopRun stop_to_off(UlvasMountProxy &proxy, const MountReport &last, int count)
+StopRun stop_to_off(UlvasMountProxy &proxy, const DeviceReport &last, int count)
 {
     StopRun run;
-    const auto off = [](const MountReport &r) { return !r.moving(); };
+    const auto off = [](const DeviceReport &r) { return !r.moving(); };
     for (int i = 0; i < count; ++i) {
         proxy.move_west();
-        if (wait_ms(last, [](const MountReport &r) { return r.moving(); }) < 0) {
+        if (wait_ms(last, [](const DeviceReport &r) { return r.moving(); }) < 0) {
             ++run.not_moving;
             continue;
         }
@@ -108,7 +108,7 @@ bool tc(const QString &arguments)
     return QProcess::execute(QStringLiteral("tc"), arguments.split(QLatin1Char(' '))) == 0;
 }
 
-void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString &netem)
+void lossy_stops(UlvasMountProxy &proxy, const DeviceReport &last, const QString &netem)
 {
     if (!tc(QStringLiteral("qdisc add dev lo root netem ") + netem))
         return (void)std::printf("%s: skipped, tc/netem not available (run it in the VM as root)\n",
@@ -118,14 +118,14 @@ void lossy_stops(UlvasMountProxy &proxy, const MountReport &last, const QString 
     print_stops(netem, run);
 }
 
-void print_idle_cost(MountWatch &watch, int idle_seconds, const char *what)
+void print_idle_cost(DeviceWatch &watch, int idle_seconds, const char *what)
 {
     const double cpu_before = cpu_seconds();
     QElapsedTimer idle;
     idle.start();
     int reports = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(&watch, &MountWatch::report_changed, [&] { ++reports; });
+        QObject::connect(&watch, &DeviceWatch::report_changed, [&] { ++reports; });
     // The window's thread as an idle window has it: asleep between the queued reports.
     while (idle.elapsed() < idle_seconds * 1000) {
         QThread::msleep(500);
@@ -149,12 +149,12 @@ int main(int argc, char **argv)
         std::printf("no simulator: %s\n", qPrintable(error));
         return 1;
     }
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
-    MountReport last;
-    QObject::connect(&watch, &MountWatch::report_changed,
-                     [&](const MountReport &report) { last = report; });
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
+    DeviceReport last;
+    QObject::connect(&watch, &DeviceWatch::report_changed,
+                     [&](const DeviceReport &report) { last = report; });
     watch.start();
-    if (wait_ms(last, [](const MountReport &r) { return r.holds_definitions(); }) < 0)
+    if (wait_ms(last, [](const DeviceReport &r) { return r.holds_definitions(); }) < 0)
         return 1;
 
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), server.device_name());
@@ -163,7 +163,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < SAMPLES; ++i) {
         const int rate = i % 2 == 0 ? 3 : 0;
         proxy.set_slew_rate(rate);
-        change.push_back(wait_ms(last, [&](const MountReport &r) { return r.rate_index == rate; }));
+        change.push_back(
+            wait_ms(last, [&](const DeviceReport &r) { return r.rate_index == rate; }));
     }
     print_figures("mount's rate change -> report on window thread", change);
     print_stops(QStringLiteral("loopback"), stop_to_off(proxy, last, SAMPLES));
@@ -174,7 +175,7 @@ int main(int argc, char **argv)
     print_idle_cost(watch, idle_seconds, "streamed coordinates");
     watch.stop();
     watch.wait();
-    MountWatch quiet(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("Nobody"));
+    DeviceWatch quiet(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("Nobody"));
     quiet.start();
     print_idle_cost(quiet, idle_seconds, "a quiet link");
     return 0;

@@ -5,7 +5,7 @@
 #include "app/entry/uitranslation.h"
 #include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "workingdirectory.h"
@@ -35,15 +35,15 @@ bool save_tab(UlvasProxyGUI &window, int index, const QString &file)
 // server this machine happens to run.
 void show_sample_mount(UlvasProxyGUI &window)
 {
-    auto *view = window.findChild<MountMonitor *>();
+    auto *view = window.findChild<DeviceMonitor *>();
     view->stop_watching();
-    MountReport report;
-    report.link = MountReport::Link::Connected;
+    DeviceReport report;
+    report.link = DeviceReport::Link::Connected;
     report.settled = true;
     report.device_known = true;
     report.driver_connected = true;
-    report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
-    report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+    report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+    report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
     report.parked = false;
     report.tracking = true;
     report.rate_names = QStringList{QStringLiteral("1x"), QStringLiteral("2x"),

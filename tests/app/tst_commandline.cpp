@@ -2,6 +2,7 @@
 // --version (also without a display), and what a bad option does.
 #include "app/entry/commandline.h"
 #include "app/ulvasproxygui.h"
+#include "control/controller.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
 #include "settings/config.h"
@@ -58,7 +59,7 @@ private slots:
 
     // Each place holds a config.ini of its own; the window must read and save only the chosen
     // one. Folders are relative to the working directory or the fake home.
-    void testSettingsFolder_data()
+    void settings_folder_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("chosen");
@@ -76,7 +77,7 @@ private slots:
             << QStringList{"--user-settings"} << "home:mirvalo" << false;
     }
 
-    void testSettingsFolder()
+    void settings_folder()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, chosen);
@@ -91,7 +92,8 @@ private slots:
         QCOMPARE(window.txt_device_name->text(),
                  stored ? QStringLiteral("Chosen Mount") : QStringLiteral("Skywatcher Alt-Az"));
 
-        window.proxy->device_name = QStringLiteral("Saved Mount");
+        window.findChild<Controller *>()->set_target(
+            {QStringLiteral("127.0.0.1"), 7624, QStringLiteral("Saved Mount")});
         window.on_mouse_detected(QStringLiteral("/dev/input/event7"));
         const QString saved = read_file(QDir(_folder(chosen)).filePath("config.ini"));
         QVERIFY2(saved.contains("device_name = Saved Mount\n"), qPrintable(saved));
@@ -104,7 +106,7 @@ private slots:
         }
     }
 
-    void testRejectsBadArguments_data()
+    void rejects_bad_arguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
@@ -118,7 +120,7 @@ private slots:
             << QStringList{"config.ini"} << "Ismeretlen argumentum: config.ini";
     }
 
-    void testRejectsBadArguments()
+    void rejects_bad_arguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
@@ -131,7 +133,7 @@ private slots:
 
     // The installed program itself. --help and --version need no display: the window system is
     // left out of the environment, so reaching it would end the process with an error.
-    void testProgramAnswers_data()
+    void program_answers_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("display");
@@ -152,7 +154,7 @@ private slots:
             << "Unknown option 'bogus'.\n";
     }
 
-    void testProgramAnswers()
+    void program_answers()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, display);

@@ -38,11 +38,11 @@ private slots:
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
     }
-    void everyEndStopsTheMount_data();
-    void everyEndStopsTheMount();
+    void every_end_stops_the_mount_data();
+    void every_end_stops_the_mount();
 };
 
-void CrashStopTest::everyEndStopsTheMount_data()
+void CrashStopTest::every_end_stops_the_mount_data()
 {
     QTest::addColumn<QString>("thread");
     QTest::addColumn<QString>("way");
@@ -60,7 +60,7 @@ void CrashStopTest::everyEndStopsTheMount_data()
         << "closed-stdout" << exited_with(0);
 }
 
-void CrashStopTest::everyEndStopsTheMount()
+void CrashStopTest::every_end_stops_the_mount()
 {
     QFETCH(QString, thread);
     QFETCH(QString, way);

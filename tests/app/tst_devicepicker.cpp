@@ -36,7 +36,7 @@ private slots:
     }
     void cleanup() { close_window(); }
 
-    void testEnteringTheFieldOffersTheServersMount()
+    void entering_the_field_offers_the_servers_mount()
     {
         enter_device_field(m_server.port());
         QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.device_name()}, 10000);
@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(m_window->txt_device_name->text(), m_server.device_name());
     }
 
-    void testServerThatDoesNotAnswerKeepsFieldAndList()
+    void server_that_does_not_answer_keeps_field_and_list()
     {
         enter_device_field(m_server.port());
         QTRY_COMPARE_WITH_TIMEOUT(offered(), QStringList{m_server.device_name()}, 10000);
@@ -62,7 +62,7 @@ private slots:
     }
 
     // Entering the field again with the same host and port asks nothing; a new port asks again.
-    void testAsksOnlyWhenHostOrPortChanged()
+    void asks_only_when_host_or_port_changed()
     {
         QVERIFY(wait_for_fetch(m_server.port()));
         enter_device_field(m_server.port());
@@ -74,7 +74,7 @@ private slots:
     }
 
     // A server that was down at the first visit is asked again at the next one.
-    void testAsksAgainAfterAFailedTry()
+    void asks_again_after_a_failed_try()
     {
         LateServer server;
         QVERIFY(wait_for_fetch(server.port()));
@@ -93,7 +93,7 @@ private slots:
     }
 
     // While control runs the field is disabled and nothing is fetched.
-    void testDisabledFieldFetchesNothing()
+    void disabled_field_fetches_nothing()
     {
         m_window->txt_port->setText(QString::number(m_server.port()));
         m_window->txt_device_name->setEnabled(false);

@@ -50,7 +50,7 @@ private slots:
         Preferences::reload_shared();
     }
 
-    void fieldIsRememberedBesideConfig()
+    void field_is_remembered_beside_config()
     {
         m_dir = std::make_unique<WorkingDirectory>();
         m_dir->writeConfig(MOUNT, QString());
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(m_window->lbl_focuser->textFormat(), Qt::PlainText);
     }
 
-    void fieldOffersTheServersFocusers()
+    void field_offers_the_servers_focusers()
     {
         open_window(MOUNT);
         m_window->show();
@@ -91,7 +91,7 @@ private slots:
 
     // A step the focuser refuses at its limit: the line says so in red, without flickering,
     // while the button stays held, and no longer once it is released.
-    void lineTellsOfARefusedStepSteadily()
+    void line_tells_of_a_refused_step_steadily()
     {
         open_window(MOUNT);
         m_window->txt_port->setText(QString::number(m_server.port()));

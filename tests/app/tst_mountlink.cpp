@@ -56,7 +56,7 @@ private slots:
     void init() { open_window(); }
     void cleanup() { close_window(); }
 
-    void testTrackingStartsFromTheMount_data()
+    void tracking_starts_from_the_mount_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("line");
@@ -68,7 +68,7 @@ private slots:
             << "TRACK_OFF" << TRACKING_OFF << "TRACK_ON" << TRACKING_ON;
     }
 
-    void testTrackingStartsFromTheMount()
+    void tracking_starts_from_the_mount()
     {
         QFETCH(QString, before);
         QFETCH(QString, line);
@@ -92,7 +92,7 @@ private slots:
 
     // Each row: how control starts -> what the line tells then, and what it returns to once a
     // command went through after one that could not be sent.
-    void testStatusLine_data()
+    void status_line_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("device");
@@ -114,7 +114,7 @@ private slots:
 
     // A command that cannot be sent shows the failure with the address; the next one that goes
     // through restores the line. The worker reports changes only, not every command.
-    void testStatusLine()
+    void status_line()
     {
         QFETCH(QString, start);
         QFETCH(QString, device);
@@ -134,11 +134,13 @@ private slots:
         QCOMPARE(m_window->lbl_link->styleSheet(), style);
         QSignalSpy reports(m_window->mouse_thread(), &MouseCaptureThread::link_status_changed);
 
+        // The proxy pointed elsewhere behind the window's back; the window names the server
+        // control started on.
         m_window->proxy->indi_port = closed.port();
         _send(BTN_LEFT, 1);
-        QCOMPARE(m_window->lbl_link->text(),
-                 QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused")
-                     .arg(closed.port()));
+        QCOMPARE(
+            m_window->lbl_link->text(),
+            QStringLiteral("Parancs nem ment el (127.0.0.1:%1): Connection refused").arg(port));
         QCOMPARE(m_window->lbl_link->styleSheet(), RED);
         _send(BTN_LEFT, 0);
         QCOMPARE(reports.size(), 1);
@@ -151,7 +153,7 @@ private slots:
         if (device == server.device_name())
             QVERIFY(server.wait_for(QStringLiteral("TELESCOPE_MOTION_WE"),
                                     QStringLiteral("MOTION_EAST"), QStringLiteral("On")));
-        QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, server.port()));
+        QCOMPARE(m_window->lbl_link->text(), with_port(textAfterFailure, port));
         QCOMPARE(m_window->lbl_link->styleSheet(), styleAfterFailure);
         _send(BTN_RIGHT, 0);
         QCOMPARE(reports.size(), 2);
@@ -161,7 +163,7 @@ private slots:
 private:
     void _send(quint16 button, qint32 value)
     {
-        m_window->mouse_thread()->_handle_event({EV_KEY, button, value});
+        m_window->mouse_thread()->handle_event({EV_KEY, button, value});
     }
 
     // Starts control; the worker ends at once for want of a mouse.
@@ -177,8 +179,8 @@ private:
 
     void _wheel_click()
     {
-        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 1});
-        m_window->mouse_thread()->_handle_event({EV_KEY, BTN_MIDDLE, 0});
+        m_window->mouse_thread()->handle_event({EV_KEY, BTN_MIDDLE, 1});
+        m_window->mouse_thread()->handle_event({EV_KEY, BTN_MIDDLE, 0});
     }
 };
 

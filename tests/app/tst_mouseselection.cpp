@@ -30,7 +30,7 @@ private slots:
     void init() { open_window(QStringLiteral("EQ6 Mount"), QStringLiteral("/dev/input/event3")); }
     void cleanup() { close_window(); }
 
-    void testOutcomes_data()
+    void outcomes_data()
     {
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("title");
@@ -55,7 +55,7 @@ private slots:
             << "/dev/input/event3";
     }
 
-    void testOutcomes()
+    void outcomes()
     {
         QFETCH(QString, outcome);
         QFETCH(QString, title);
@@ -90,7 +90,7 @@ private slots:
 
     // The file gets the device name of the last start attempt that got past the name check,
     // not what the field holds now.
-    void testDetectionSavesTheProxysDeviceName()
+    void detection_saves_the_proxys_device_name()
     {
         m_window->txt_device_name->setText(QStringLiteral(" Other Mount "));
         m_window->txt_port->setText(QStringLiteral("no port"));
@@ -104,7 +104,7 @@ private slots:
                                 "/dev/input/event12\n\n"));
     }
 
-    void testDetectionRedLabelTurnsGreen()
+    void detection_red_label_turns_green()
     {
         m_dir->writeConfig(QStringLiteral("EQ6 Mount"), QString());
         UlvasProxyGUI window;
@@ -118,7 +118,7 @@ private slots:
                                 "/dev/input/event2\n\n"));
     }
 
-    void testUnwritableSettingsWarnBeforeSuccess()
+    void unwritable_settings_warn_before_success()
     {
         QVERIFY(QFile::remove(QStringLiteral("config.ini")));
         QVERIFY(QDir().mkdir(QStringLiteral("config.ini")));
@@ -128,7 +128,7 @@ private slots:
     }
 
     // This machine has no /dev/input: a real detection reports that no mouse exists.
-    void testRealDetectionWithoutDevices()
+    void real_detection_without_devices()
     {
         if (QDir(QStringLiteral("/dev/input")).exists())
             QSKIP("this machine has input devices");

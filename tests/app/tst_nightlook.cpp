@@ -7,7 +7,7 @@
 #include "app/look/nightlook.h"
 #include "app/look/windowstylesheet.h"
 #include "app/startupnotice.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
@@ -210,14 +210,14 @@ private slots:
 
     // Each surface grabbed as drawn: both tabs (with the lines in their brightest states too),
     // the message boxes of each kind, the switch's tooltip, a field's menu and the device list.
-    void testEverySurfaceIsRedOnBlackAndDim_data()
+    void every_surface_is_red_on_black_and_dim_data()
     {
         add_surface_rows({"control tab", "control tab with failures", "control tab with warnings",
                           "about tab", "warning box", "critical box", "information box", "tooltip",
                           "field menu", "device list"});
     }
 
-    void testEverySurfaceIsRedOnBlackAndDim()
+    void every_surface_is_red_on_black_and_dim()
     {
         QFETCH(bool, english);
         QFETCH(QString, surface);
@@ -239,13 +239,13 @@ private slots:
     }
 
     // The night look takes the room of the day look, but its bars and weights must not cut a text.
-    void testNoTextIsClipped_data()
+    void no_text_is_clipped_data()
     {
         add_surface_rows(
             {"control tab", "control tab with failures", "control tab with warnings", "about tab"});
     }
 
-    void testNoTextIsClipped()
+    void no_text_is_clipped()
     {
         QFETCH(bool, english);
         QFETCH(QString, surface);
@@ -261,7 +261,7 @@ private slots:
     // Each line's look at night against the looks of every line that means something else: on or
     // working, off or failed, and worth a look stay apart by their mark and brightness, and lines
     // that mean the same look alike.
-    void testStatusLooksKeepTheirMeaning_data()
+    void status_looks_keep_their_meaning_data()
     {
         QTest::addColumn<bool>("english");
         QTest::addColumn<QString>("state");
@@ -271,7 +271,7 @@ private slots:
                     << english << state;
     }
 
-    void testStatusLooksKeepTheirMeaning()
+    void status_looks_keep_their_meaning()
     {
         QFETCH(bool, english);
         QFETCH(QString, state);
@@ -294,14 +294,14 @@ private slots:
 
     // Every sheet LabelStyle gives reads over to the other look and back to itself, so a label
     // styled in one look is restyled when the look changes; by night no two kinds share a sheet.
-    void testEveryLabelSheetCrossesToTheOtherLook_data()
+    void every_label_sheet_crosses_to_the_other_look_data()
     {
         QTest::addColumn<QString>("kind");
         for (const QString &kind : label_sheets().keys())
             QTest::newRow(qPrintable(kind)) << kind;
     }
 
-    void testEveryLabelSheetCrossesToTheOtherLook()
+    void every_label_sheet_crosses_to_the_other_look()
     {
         QFETCH(QString, kind);
         const auto sheet_of = label_sheets().value(kind);
@@ -331,7 +331,7 @@ private slots:
 
     // The switch turns everything at once and back: the day look after the night is the day
     // look before it, pixel for pixel; the choice is saved for the next start.
-    void testSwitchTurnsTheWholeWindowAndIsRemembered()
+    void switch_turns_the_whole_window_and_is_remembered()
     {
         open_shown_window();
         QCOMPARE(m_window->btn_night->objectName(), QStringLiteral("btn_night"));
@@ -369,7 +369,7 @@ private slots:
 
     // --night starts this run at night without saving it; the switch's saved choice counts at
     // every start, the option only adds the night.
-    void testStartingLook_data()
+    void starting_look_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("stored");
@@ -383,7 +383,7 @@ private slots:
             << QStringList{"--night"} << "day" << true;
     }
 
-    void testStartingLook()
+    void starting_look()
     {
         QFETCH(QStringList, options);
         QFETCH(QString, stored);
@@ -403,7 +403,7 @@ private slots:
         m_window.reset();
     }
 
-    void testHelpNamesTheOption()
+    void help_names_the_option()
     {
         CommandLine command_line;
         QVERIFY(command_line.parse({"mirvalo"}));
@@ -412,14 +412,14 @@ private slots:
 
     // The notice shown before the window, in the remembered night, grabbed while it waits for
     // the user.
-    void testStartupNoticeFollowsTheRememberedNight_data()
+    void startup_notice_follows_the_remembered_night_data()
     {
         QTest::addColumn<bool>("english");
         QTest::newRow("Hungarian") << false;
         QTest::newRow("English") << true;
     }
 
-    void testStartupNoticeFollowsTheRememberedNight()
+    void startup_notice_follows_the_remembered_night()
     {
         QFETCH(bool, english);
         if (english)
@@ -450,7 +450,7 @@ private slots:
 
     // Qt draws the text cursor by inverting what lies under it, which no palette reaches: at
     // night it is drawn red, within the rule, and still shows where typing goes.
-    void testTextCursorIsRedAndShows()
+    void text_cursor_is_red_and_shows()
     {
         const int flash_ms = QApplication::cursorFlashTime();
         const auto restore =
@@ -484,7 +484,7 @@ private slots:
 
     // The switch takes the keyboard like any button, shows when it has it, and leaves Esc to
     // the window (which stops control with it).
-    void testKeyboardOnTheSwitch()
+    void keyboard_on_the_switch()
     {
         NightLook::apply(true);
         open_shown_window();
@@ -615,10 +615,10 @@ private:
             {"mount link lost",
              {failure,
               [](UlvasProxyGUI &w) {
-                  auto *monitor = w.findChild<MountMonitor *>();
+                  auto *monitor = w.findChild<DeviceMonitor *>();
                   monitor->stop_watching();
-                  MountReport report;
-                  report.link = MountReport::Link::Lost;
+                  DeviceReport report;
+                  report.link = DeviceReport::Link::Lost;
                   report.retry_seconds = 4;
                   monitor->take_report(report);
                   return w.lbl_mount;

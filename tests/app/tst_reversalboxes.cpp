@@ -24,7 +24,7 @@ private slots:
     void initTestCase() { EVDEV_AVAILABLE = EvdevLibrary::load(); }
     void cleanup() { close_window(); }
 
-    void boxesFollowTheDeviceName_data()
+    void boxes_follow_the_device_name_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<AxisReversal>("shown");
@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("no name: nothing to remember for") << "  " << AxisReversal{} << false;
     }
 
-    void boxesFollowTheDeviceName()
+    void boxes_follow_the_device_name()
     {
         QFETCH(QString, typed);
         QFETCH(AxisReversal, shown);
@@ -58,7 +58,7 @@ private slots:
 
     // A click is remembered for the device in the field, in the preferences file (config.ini
     // keeps its form), and a new window shows it again.
-    void clickIsRememberedForTheDevice()
+    void click_is_remembered_for_the_device()
     {
         open_window(QStringLiteral("EQMod Mount"));
         const QString config_before = m_dir->configText();
@@ -95,7 +95,7 @@ private slots:
 
     // A preferences file that could not be read is not overwritten by the next click: it goes
     // aside, named, and a message in the window says where.
-    void damagedFileGoesAsideWithAMessage()
+    void damaged_file_goes_aside_with_a_message()
     {
         open_window(QStringLiteral("EQMod Mount"));
         const QByteArray damaged =

@@ -48,7 +48,7 @@ private slots:
     void init() { open_window(); }
     void cleanup() { close_window(); }
 
-    void testFailedCheckStopsTheStart_data()
+    void failed_check_stops_the_start_data()
     {
         QTest::addColumn<QString>("mouse");
         QTest::addColumn<QString>("device");
@@ -85,7 +85,7 @@ private slots:
                                               << "Érvénytelen Port szám!" << true;
     }
 
-    void testFailedCheckStopsTheStart()
+    void failed_check_stops_the_start()
     {
         QFETCH(QString, mouse);
         QFETCH(QString, device);
@@ -120,7 +120,7 @@ private slots:
         }
     }
 
-    void testPortIsAWholeNumber_data()
+    void port_is_a_whole_number_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qint64>("port");
@@ -129,7 +129,7 @@ private slots:
         QTest::newRow("range is not checked here") << "70000" << qint64(70000);
     }
 
-    void testPortIsAWholeNumber()
+    void port_is_a_whole_number()
     {
         QFETCH(QString, typed);
         QFETCH(qint64, port);
@@ -145,7 +145,7 @@ private slots:
 
     // With the server down the start still goes through: default rates, then the worker, which
     // on this machine cannot find its mouse and ends; the window returns to the stopped look.
-    void testServerDownFallsBackAndFailedWorkerEndsControl()
+    void server_down_falls_back_and_failed_worker_ends_control()
     {
         m_window->mouse_path = GONE_MOUSE;
         const ClosedPort closed;
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(destroyed.wait(5000) || destroyed.count() == 1);
     }
 
-    void testDiscoveryShowsTheServersOwnRate()
+    void discovery_shows_the_servers_own_rate()
     {
         IndiServerFixture server;
         const QString failure = server.start();
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(m_answerer->waitForBoxes(1));
     }
 
-    void testUnwritableSettingsWarnAndControlStillStarts()
+    void unwritable_settings_warn_and_control_still_starts()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("config.ini")));
         m_window->mouse_path = GONE_MOUSE;
@@ -212,7 +212,7 @@ private slots:
     // The discovery blocks the window; meanwhile the pointer shows that it is busy. The server
     // looks at the cursor while it holds the query's connection, when the window's thread waits
     // for the answer and cannot touch the cursor.
-    void testWaitCursorWhileDiscovering()
+    void wait_cursor_while_discovering()
     {
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(m_answerer->waitForBoxes(1));
     }
 
-    void testEscWithoutControlDoesNothing()
+    void esc_without_control_does_nothing()
     {
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QVERIFY(!m_window->mouse_thread());

@@ -33,7 +33,7 @@ private slots:
         EVDEV_AVAILABLE = EvdevLibrary::load();
     }
 
-    void testMouseLabelFromSettings_data()
+    void mouse_label_from_settings_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("text");
@@ -46,7 +46,7 @@ private slots:
                                                << "color: #f38ba8; font-size: 11px;";
     }
 
-    void testMouseLabelFromSettings()
+    void mouse_label_from_settings()
     {
         QFETCH(QString, stored);
         QFETCH(QString, text);
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(window.txt_port->text(), QStringLiteral("7624"));
     }
 
-    void testNoNoticeAsRootWithLibevdev()
+    void no_notice_as_root_with_libevdev()
     {
         if (geteuid() != 0)
             QSKIP("needs root");
@@ -75,7 +75,7 @@ private slots:
 
     // The permission notice reports a refused mouse node; with no mouse plugged in there is
     // none to report, as on a machine without input devices. The VM test covers refusals.
-    void testNoPermissionNoticeWithoutMice()
+    void no_permission_notice_without_mice()
     {
         if (MouseAccess::check().mice() != 0)
             QSKIP("this machine has mice");
@@ -92,7 +92,7 @@ private slots:
     }
 
     // Without libevdev the notice names the package; everything but the mouse still works.
-    void testWithoutLibevdev()
+    void without_libevdev()
     {
         QVERIFY(!EvdevLibrary::load(QStringLiteral("libevdev-not-installed.so.9")));
         EVDEV_AVAILABLE = false;

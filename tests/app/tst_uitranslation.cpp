@@ -10,7 +10,7 @@ class UiTranslationTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void testLanguageChoice_data()
+    void language_choice_data()
     {
         QTest::addColumn<QStringList>("preferred");
         QTest::addColumn<bool>("english");
@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("another language only") << QStringList{"de-DE", "de"} << false;
     }
 
-    void testLanguageChoice()
+    void language_choice()
     {
         QFETCH(QStringList, preferred);
         QFETCH(bool, english);

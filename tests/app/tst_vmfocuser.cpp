@@ -4,7 +4,7 @@
 #include "app/ulvasproxygui.h"
 #include "childprocess.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "uinputtestmain.h"
@@ -57,7 +57,7 @@ private slots:
 
     // Held out the position rises, released it settles, held in it falls; the wheel while held
     // changes the step shown; the mount stays still.
-    void sideButtonsStepTheFocuser()
+    void side_buttons_step_the_focuser()
     {
         _start_window(mouse_with_side_buttons());
         const double start = _position();
@@ -80,7 +80,7 @@ private slots:
         _verify_mount_still();
     }
 
-    void mouseWithoutSideButtonsIsTold()
+    void mouse_without_side_buttons_is_told()
     {
         _start_window(VirtualDevice::mouse());
         QVERIFY(QTest::qWaitFor(
@@ -94,7 +94,7 @@ private slots:
 
     // SIGTERM while a side button holds the focuser stepping: the real program ends with its
     // usual status and the focuser stands.
-    void sigtermWhileHeldLeavesTheFocuserStopped()
+    void sigterm_while_held_leaves_the_focuser_stopped()
     {
         QCOMPARE(m_mouse.create(mouse_with_side_buttons()), 0);
         QTemporaryDir folder;

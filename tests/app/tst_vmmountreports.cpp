@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "uinputtestmain.h"
@@ -39,7 +39,7 @@ private slots:
         open_window(m_server->device_name(), m_mouse.devnode());
         m_window->txt_port->setText(QString::number(m_server->port()));
         emit m_window->txt_port->editingFinished();
-        const MountMonitor *view = m_window->findChild<MountMonitor *>();
+        const DeviceMonitor *view = m_window->findChild<DeviceMonitor *>();
         QVERIFY(QTest::qWaitFor([&] { return view->report().holds_definitions(); }, WAIT_MS));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS));
@@ -52,7 +52,7 @@ private slots:
         m_server.reset();
     }
 
-    void testWheelGoesOnFromTheMount_data()
+    void wheel_goes_on_from_the_mount_data()
     {
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("label");
@@ -73,7 +73,7 @@ private slots:
                                   << "TRACK_OFF";
     }
 
-    void testWheelGoesOnFromTheMount()
+    void wheel_goes_on_from_the_mount()
     {
         QFETCH(QString, assignment);
         QFETCH(QString, label);

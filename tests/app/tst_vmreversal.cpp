@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "settings/preferences.h"
@@ -62,7 +62,7 @@ private slots:
     // With E-W reversed a left press moves east (the simulator's position goes the way a plain
     // right press takes it); unticked while control runs, the next right press is east again,
     // and a plain left press goes the other way.
-    void testLeftPressMovesEastWhenReversed()
+    void left_press_moves_east_when_reversed()
     {
         _box("chk_reverse_we")->click();
         _startControl();
@@ -83,7 +83,7 @@ private slots:
     }
 
     // With N-S reversed a quick second left click, held, moves south; its release stops.
-    void testReversedDoubleClickHoldMovesSouth()
+    void reversed_double_click_hold_moves_south()
     {
         _box("chk_reverse_ns")->click();
         _startControl();
@@ -102,7 +102,7 @@ private slots:
 
     // Unticking while a reversed button is held: the axis keeps its way until the release, which
     // stops it as ever.
-    void testChangeWhileHeldNeverLeavesTheAxisMoving()
+    void change_while_held_never_leaves_the_axis_moving()
     {
         _box("chk_reverse_we")->click();
         _startControl();
@@ -118,7 +118,7 @@ private slots:
 
     // The boxes come back for the device after the window is closed and opened again (the
     // preferences file read anew, as at the next start), and another device's do not.
-    void testBoxesAreRememberedAfterARestart()
+    void boxes_are_remembered_after_a_restart()
     {
         _box("chk_reverse_ns")->click();
         _box("chk_reverse_we")->click();
@@ -151,7 +151,7 @@ private:
 
     void _startControl()
     {
-        const MountMonitor *view = m_window->findChild<MountMonitor *>();
+        const DeviceMonitor *view = m_window->findChild<DeviceMonitor *>();
         QVERIFY(QTest::qWaitFor([&] { return view->report().holds_definitions(); }, WAIT_MS));
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS));

@@ -83,13 +83,13 @@ private slots:
         QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
     }
 
-    void everyWayOutStopsTheMount_data();
-    void everyWayOutStopsTheMount();
-    void lostDisplayStopsTheMount_data();
-    void lostDisplayStopsTheMount();
-    void labelShowsAStopUntilTheServerTakesIt();
-    void closeGivesAPendingStopItsLastTries();
-    void lossyLinkLeavesNothingMoving();
+    void every_way_out_stops_the_mount_data();
+    void every_way_out_stops_the_mount();
+    void lost_display_stops_the_mount_data();
+    void lost_display_stops_the_mount();
+    void label_shows_a_stop_until_the_server_takes_it();
+    void close_gives_a_pending_stop_its_last_tries();
+    void lossy_link_leaves_nothing_moving();
 
 private:
     // Starts the real program on the mouse and holds the left button: the mount moves west.
@@ -119,7 +119,7 @@ void VmSafetyTest::_startHeldWest(ChildProcess &program, const QTemporaryDir &fo
     QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("On"), 10000));
 }
 
-void VmSafetyTest::everyWayOutStopsTheMount_data()
+void VmSafetyTest::every_way_out_stops_the_mount_data()
 {
     QTest::addColumn<int>("signal_number");
     QTest::newRow("SIGTERM (logout)") << SIGTERM;
@@ -133,7 +133,7 @@ void VmSafetyTest::everyWayOutStopsTheMount_data()
     QTest::newRow("SIGILL (crash)") << SIGILL;
 }
 
-void VmSafetyTest::everyWayOutStopsTheMount()
+void VmSafetyTest::every_way_out_stops_the_mount()
 {
     QFETCH(int, signal_number);
     QTemporaryDir folder;
@@ -153,14 +153,14 @@ void VmSafetyTest::everyWayOutStopsTheMount()
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 }
 
-void VmSafetyTest::lostDisplayStopsTheMount_data()
+void VmSafetyTest::lost_display_stops_the_mount_data()
 {
     QTest::addColumn<bool>("kill_hard");
     QTest::newRow("Xvfb ended with SIGTERM") << false;
     QTest::newRow("Xvfb ended with SIGKILL") << true;
 }
 
-void VmSafetyTest::lostDisplayStopsTheMount()
+void VmSafetyTest::lost_display_stops_the_mount()
 {
     QFETCH(bool, kill_hard);
     const QString display = QStringLiteral(":7");
@@ -202,7 +202,7 @@ void VmSafetyTest::_startWindowOn(quint16 port)
     QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 15000));
 }
 
-void VmSafetyTest::labelShowsAStopUntilTheServerTakesIt()
+void VmSafetyTest::label_shows_a_stop_until_the_server_takes_it()
 {
     LateServer late;
     _startWindowOn(late.port());
@@ -230,7 +230,7 @@ void VmSafetyTest::labelShowsAStopUntilTheServerTakesIt()
     QVERIFY(!received.join().contains(">On<"));
 }
 
-void VmSafetyTest::closeGivesAPendingStopItsLastTries()
+void VmSafetyTest::close_gives_a_pending_stop_its_last_tries()
 {
     LateServer late;
     _startWindowOn(late.port());
@@ -248,7 +248,7 @@ void VmSafetyTest::closeGivesAPendingStopItsLastTries()
     QCOMPARE(distinct(late.take_messages()).size(), 2);
 }
 
-void VmSafetyTest::lossyLinkLeavesNothingMoving()
+void VmSafetyTest::lossy_link_leaves_nothing_moving()
 {
     QString output;
     QVERIFY2(run_tool(QStringLiteral("tc"),

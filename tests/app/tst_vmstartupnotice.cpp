@@ -65,7 +65,7 @@ private slots:
         EVDEV_AVAILABLE = true;
     }
 
-    void testNotice_data()
+    void notice_data()
     {
         QTest::addColumn<QVector<Device>>("devices");
         QTest::addColumn<bool>("root");
@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("root: no notice") << QVector<Device>{{"mouse", false}} << true << -1;
     }
 
-    void testNotice()
+    void notice()
     {
         QFETCH(QVector<Device>, devices);
         QFETCH(bool, root);

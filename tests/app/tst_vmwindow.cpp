@@ -63,7 +63,7 @@ private slots:
         m_mouse.destroy();
     }
 
-    void testChooseTheMouseAndDriveTheSimulator()
+    void choose_the_mouse_and_drive_the_simulator()
     {
         IndiServerFixture server;
         const QString failure = server.start();
@@ -163,7 +163,7 @@ private slots:
     // The mount line tells what the mount does with the button held. Parked, the simulator
     // refuses the motion with a warning, shown in red, while the direction line names the
     // command sent; unparked, the axis moves while the button is held and stops on release.
-    void testMountLineShowsRefusalAndMotion()
+    void mount_line_shows_refusal_and_motion()
     {
         IndiServerFixture server;
         QVERIFY2(_targetSimulator(server), qPrintable(m_failure));
@@ -213,7 +213,7 @@ private slots:
 
     // The saved node now belongs to a keyboard (the mouse was replugged and got another number):
     // the keyboard is left alone, the mouse is found by its identity, shown and saved.
-    void testMouseFoundAgainUnderAnotherNumber()
+    void mouse_found_again_under_another_number()
     {
         VirtualDevice keyboard;
         QCOMPARE(keyboard.create(VirtualDevice::keyboard()), 0);
@@ -247,7 +247,7 @@ private slots:
     // The mouse drops out while it drives the mount: the mount stops, control waits without a
     // box, and takes the same mouse back under its new number, which the window shows and saves.
     // config.ini holds no identity: the worker knows the mouse it grabbed.
-    void testUnplugWaitsAndTakesTheMouseBack()
+    void unplug_waits_and_takes_the_mouse_back()
     {
         IndiServerFixture server;
         QVERIFY2(_targetSimulator(server), qPrintable(m_failure));
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(m_answerer->boxes.isEmpty());
     }
 
-    void testCloseWhileControlRunsReleasesTheMouse()
+    void close_while_control_runs_releases_the_mouse()
     {
         m_window->mouse_path = m_mouse.devnode();
         const ClosedPort closed;
@@ -307,7 +307,7 @@ private slots:
 
     // Esc while the night switch holds the keyboard: the switch leaves it to the window, which
     // stops control; the look stays as it was.
-    void testEscOnTheNightSwitchStopsControl()
+    void esc_on_the_night_switch_stops_control()
     {
         m_window->mouse_path = m_mouse.devnode();
         const ClosedPort closed;
@@ -325,7 +325,7 @@ private slots:
 
     // The worker is still inside a mount command when the 2000 ms wait ends: the window looks
     // stopped, the next click stops again, and only after the worker ended does a click start.
-    void testStopWhileWorkerSendsSlowCommand()
+    void stop_while_worker_sends_slow_command()
     {
         BlackHoleServer silent;
         QVERIFY(silent.port() != 0);
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     }
 
-    void testCloseWaitsForWorkerInSlowCommand()
+    void close_waits_for_worker_in_slow_command()
     {
         BlackHoleServer silent;
         m_window->mouse_path = m_mouse.devnode();
@@ -374,7 +374,7 @@ private slots:
 
     // A detection that was waiting when control started ends during the run: the button comes
     // back, and a click on it only says that control runs.
-    void testDetectionEndingDuringControl()
+    void detection_ending_during_control()
     {
         VirtualDevice second;
         QCOMPARE(second.create(VirtualDevice::mouse()), 0);
@@ -409,7 +409,7 @@ private slots:
 
     // Control started and stopped during a detection leaves the button enabled while the first
     // detection still waits; a click replaces that detection with a fresh one.
-    void testNewDetectionReplacesTheWaitingOne()
+    void new_detection_replaces_the_waiting_one()
     {
         m_window->mouse_path = m_mouse.devnode();
         const ClosedPort closed;
@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(m_answerer->titles(), QStringList({"Siker"}));
     }
 
-    void testCloseInterruptsDetection()
+    void close_interrupts_detection()
     {
         QTest::mouseClick(m_window->btn_detect_mouse, Qt::LeftButton);
         QPointer<MouseDetectThread> detection = m_window->detect_thread;

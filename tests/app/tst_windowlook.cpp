@@ -2,7 +2,8 @@
 #include "app/abouttab.h"
 #include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/controller.h"
+#include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
@@ -186,7 +187,7 @@ private slots:
         delete m_english;
     }
 
-    void testFrameIsFixedWithTwoTabsAndNoBars()
+    void frame_is_fixed_with_two_tabs_and_no_bars()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
         QCOMPARE(m_window->minimumSize(), QSize(480, 730));
@@ -207,7 +208,7 @@ private slots:
     }
 
     // The selected tab's title is bold: each tab must have room for it within its padding.
-    void testTabTitlesFitInBold()
+    void tab_titles_fit_in_bold()
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -220,7 +221,7 @@ private slots:
         }
     }
 
-    void testControlTabHoldsWidgetsInOrder()
+    void control_tab_holds_widgets_in_order()
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QStringList lines;
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
-    void testLabelTextsAndStyles_data()
+    void label_texts_and_styles_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
@@ -305,7 +306,7 @@ private slots:
             << "color: #a6adc8; font-size: 10px;" << true << false;
     }
 
-    void testLabelTextsAndStyles()
+    void label_texts_and_styles()
     {
         QFETCH(QString, text);
         QFETCH(QString, style);
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(label->wordWrap(), wrapped);
     }
 
-    void testStartValuesOfFields()
+    void start_values_of_fields()
     {
         QCOMPARE(m_window->txt_host->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(m_window->txt_port->text(), QStringLiteral("7624"));
@@ -331,7 +332,7 @@ private slots:
             QVERIFY(widget->isEnabled());
     }
 
-    void testStyleSheetRulesInOrder()
+    void style_sheet_rules_in_order()
     {
         const QList<QPair<QString, QStringList>> expected = {
             {"QMainWindow", {"background-color: #1e1e2e"}},
@@ -364,7 +365,7 @@ private slots:
     }
 
     // The sheet sits on the window, so it must reach its widgets and the boxes parented to it.
-    void testThemeReachesWidgetsAndMessageBoxes_data()
+    void theme_reaches_widgets_and_message_boxes_data()
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QColor>("colour");
@@ -373,7 +374,7 @@ private slots:
         QTest::newRow("message box text is black") << "box" << QColor("#000000");
     }
 
-    void testThemeReachesWidgetsAndMessageBoxes()
+    void theme_reaches_widgets_and_message_boxes()
     {
         QFETCH(QString, which);
         QFETCH(QColor, colour);
@@ -390,7 +391,7 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     }
 
-    void testWindowBackgroundIsDark()
+    void window_background_is_dark()
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -399,7 +400,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(3, image.height() - 3)), QColor("#1e1e2e"));
     }
 
-    void testAboutTab()
+    void about_tab()
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QLayout *layout = tabs->widget(1)->layout();
@@ -437,7 +438,7 @@ private slots:
         QCOMPARE(text->text(), expected);
     }
 
-    void testStatusDisplay_data()
+    void status_display_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("argument");
@@ -470,7 +471,7 @@ private slots:
             << "font-size: 13px; font-weight: bold; color: #f38ba8;";
     }
 
-    void testStatusDisplay()
+    void status_display()
     {
         QFETCH(QString, operation);
         QFETCH(QString, argument);
@@ -493,14 +494,15 @@ private slots:
 
     // What a server, a device or a file says is shown as it is: markup in it neither renders
     // nor makes Qt load what it names (an image from a FIFO would block the window for good).
-    void testOutsideTextStaysPlain()
+    void outside_text_stays_plain()
     {
         const QString markup = QStringLiteral("<b>Max</b>");
         m_window->update_slew_rate(markup);
         m_window->update_direction(markup);
         m_window->mouse_path = markup;
         m_window->_update_mouse_label();
-        m_window->proxy->device_name = markup;
+        m_window->findChild<Controller *>()->set_target(
+            {QStringLiteral("127.0.0.1"), 7624, markup});
         m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         QCOMPARE(m_window->lbl_slew_name->text(), markup);
         QVERIFY(m_window->lbl_link->text().contains(markup));
@@ -513,7 +515,7 @@ private slots:
     }
 
     // The same tree with the English translation that a user preferring English gets.
-    void testControlTabInEnglish()
+    void control_tab_in_english()
     {
         use_english();
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
@@ -567,7 +569,7 @@ private slots:
 
     // Each title, tab, label and button shows its whole text in the fixed window, in both
     // languages and in the states whose texts are longest, on a real X display.
-    void testNoTextIsClipped_data()
+    void no_text_is_clipped_data()
     {
         QTest::addColumn<bool>("english");
         QTest::addColumn<QString>("state");
@@ -581,7 +583,7 @@ private slots:
         }
     }
 
-    void testNoTextIsClipped()
+    void no_text_is_clipped()
     {
         QFETCH(bool, english);
         QFETCH(QString, state);
@@ -635,27 +637,27 @@ private:
     // device with a long name that the server does not have, and the tracking it lacks.
     void show_mount_report(const QString &state)
     {
-        auto *view = m_window->findChild<MountMonitor *>();
+        auto *view = m_window->findChild<DeviceMonitor *>();
         view->stop_watching();
-        MountReport report;
-        report.link = MountReport::Link::Connected;
+        DeviceReport report;
+        report.link = DeviceReport::Link::Connected;
         report.settled = true;
         report.device_known = state != "mount away";
         report.driver_connected = true;
-        report.north_south = MountReport::Axis{"MOTION_SOUTH", "Busy"};
-        report.west_east = MountReport::Axis{"MOTION_EAST", "Busy"};
+        report.north_south = DeviceReport::Axis{"MOTION_SOUTH", "Busy"};
+        report.west_east = DeviceReport::Axis{"MOTION_EAST", "Busy"};
         report.ra_hours = 23.999;
         report.dec_degrees = -89.99;
-        report.pier_side = MountReport::PierSide::West;
+        report.pier_side = DeviceReport::PierSide::West;
         const QString device = QStringLiteral("Telescope Simulator Alt-Az");
-        view->note_command({QStringLiteral("127.0.0.1"), 1, device, {}, false});
+        view->note_command({{QStringLiteral("127.0.0.1"), 1, device}, {}});
         if (state == "mount refuses") {
             report.refusal = QStringLiteral(
                 "[WARNING] Please unpark the mount before issuing any motion/sync commands.");
             report.refusal_count = 1;
         }
         m_window->txt_device_name->setText(device);
-        view->watch(QStringLiteral("127.0.0.1"), 1, device);
+        view->watch({QStringLiteral("127.0.0.1"), 1, device});
         view->stop_watching();
         view->take_report(report);
         m_window->update_tracking(true);

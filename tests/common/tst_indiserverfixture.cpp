@@ -56,14 +56,14 @@ class IndiServerFixtureTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void testMountParkedInUsersHomeStaysUnparked();
-    void testServerDiesWithACrashedTest();
-    void testNamedDriversShareOneServer();
+    void mount_parked_in_users_home_stays_unparked();
+    void server_dies_with_a_crashed_test();
+    void named_drivers_share_one_server();
 };
 
 // Each driver answers under the name it was started with, never under its own default, and the
 // server's HOME is the fixture's.
-void IndiServerFixtureTest::testNamedDriversShareOneServer()
+void IndiServerFixtureTest::named_drivers_share_one_server()
 {
     const QString mount = QStringLiteral("Távcső \u2116 1");
     const QString focuser = QStringLiteral("Fókusz B");
@@ -81,7 +81,7 @@ void IndiServerFixtureTest::testNamedDriversShareOneServer()
                 .isEmpty());
 }
 
-void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
+void IndiServerFixtureTest::mount_parked_in_users_home_stays_unparked()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -106,7 +106,7 @@ void IndiServerFixtureTest::testMountParkedInUsersHomeStaysUnparked()
 
 // A test that aborts with its server running: the server and its driver go too, and ctest's
 // output pipe is not held open by them.
-void IndiServerFixtureTest::testServerDiesWithACrashedTest()
+void IndiServerFixtureTest::server_dies_with_a_crashed_test()
 {
     QProcess probe;
     probe.start(QStringLiteral(ABANDONED_SERVER_PROBE), QStringList{});

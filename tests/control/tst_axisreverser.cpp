@@ -12,7 +12,7 @@ class AxisReverserTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void turnsOnlyReversedAxes_data()
+    void turns_only_reversed_axes_data()
     {
         QTest::addColumn<GestureIntent>("asked");
         QTest::addColumn<AxisReversal>("reversal");
@@ -38,7 +38,7 @@ private slots:
         QTest::newRow("nothing asked, nothing told") << I::None << both << I::None;
     }
 
-    void turnsOnlyReversedAxes()
+    void turns_only_reversed_axes()
     {
         QFETCH(GestureIntent, asked);
         QFETCH(AxisReversal, reversal);
@@ -48,7 +48,7 @@ private slots:
     }
 
     // The direction told, the way the gesture points, and the reversed axis.
-    void textsTellTheDirectionToldAndTheReversal_data()
+    void texts_tell_the_direction_told_and_the_reversal_data()
     {
         QTest::addColumn<CaptureState>("told");
         QTest::addColumn<QString>("plain");
@@ -66,7 +66,7 @@ private slots:
                                 << "ÁLL (Stop)";
     }
 
-    void textsTellTheDirectionToldAndTheReversal()
+    void texts_tell_the_direction_told_and_the_reversal()
     {
         QFETCH(CaptureState, told);
         QFETCH(QString, plain);

@@ -136,13 +136,13 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void grabHidesEventsFromOtherReadersUntilStop();
-    void gesturesReachServerInOrder();
-    void stopWhileIdleEndsQuietly();
-    void endingWhileMovingStopsMount_data();
-    void endingWhileMovingStopsMount();
-    void grabHeldElsewhereIsReported();
-    void releaseLostInBufferOverflowStillStops();
+    void grab_hides_events_from_other_readers_until_stop();
+    void gestures_reach_server_in_order();
+    void stop_while_idle_ends_quietly();
+    void ending_while_moving_stops_mount_data();
+    void ending_while_moving_stops_mount();
+    void grab_held_elsewhere_is_reported();
+    void release_lost_in_buffer_overflow_still_stops();
 
 private:
     // Starts the worker and waits until a left press has gone through it, so the grab is held.
@@ -210,7 +210,7 @@ expected::Messages CaptureDeviceTest::received(int count)
     return expected::changes(messages);
 }
 
-void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
+void CaptureDeviceTest::grab_hides_events_from_other_readers_until_stop()
 {
     OtherReader other(m_mouse->devnode());
     QVERIFY(other.isOpen());
@@ -230,7 +230,7 @@ void CaptureDeviceTest::grabHidesEventsFromOtherReadersUntilStop()
     QCOMPARE(settled(record.entries()), (QStringList{WEST, STOP}));
 }
 
-void CaptureDeviceTest::gesturesReachServerInOrder()
+void CaptureDeviceTest::gestures_reach_server_in_order()
 {
     MouseCaptureThread worker(*m_proxy, m_mouse->devnode());
     SignalRecord record(worker);
@@ -257,7 +257,7 @@ void CaptureDeviceTest::gesturesReachServerInOrder()
                           "rate:Centering"}));
 }
 
-void CaptureDeviceTest::stopWhileIdleEndsQuietly()
+void CaptureDeviceTest::stop_while_idle_ends_quietly()
 {
     MouseCaptureThread worker(*m_proxy, m_mouse->devnode());
     SignalRecord record(worker);
@@ -270,7 +270,7 @@ void CaptureDeviceTest::stopWhileIdleEndsQuietly()
     QCOMPARE(record.entries(), QStringList{});
 }
 
-void CaptureDeviceTest::endingWhileMovingStopsMount_data()
+void CaptureDeviceTest::ending_while_moving_stops_mount_data()
 {
     QTest::addColumn<bool>("released");
     QTest::addColumn<bool>("unplugged");
@@ -290,7 +290,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount_data()
         << true << true << QList<QStringList>{{WEST, STOP, GONE}};
 }
 
-void CaptureDeviceTest::endingWhileMovingStopsMount()
+void CaptureDeviceTest::ending_while_moving_stops_mount()
 {
     QFETCH(bool, released);
     QFETCH(bool, unplugged);
@@ -315,7 +315,7 @@ void CaptureDeviceTest::endingWhileMovingStopsMount()
     QVERIFY2(signal_entries.contains(entries), qPrintable(entries.join(" | ")));
 }
 
-void CaptureDeviceTest::grabHeldElsewhereIsReported()
+void CaptureDeviceTest::grab_held_elsewhere_is_reported()
 {
     const int fd = ::open(m_mouse->devnode().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(fd >= 0);
@@ -333,7 +333,7 @@ void CaptureDeviceTest::grabHeldElsewhereIsReported()
 // The release is written while the worker waits on a stalled server, together with more motion
 // than the kernel buffers for a reader: the kernel drops it and reports SYN_DROPPED, and
 // libevdev's resync brings the release back.
-void CaptureDeviceTest::releaseLostInBufferOverflowStillStops()
+void CaptureDeviceTest::release_lost_in_buffer_overflow_still_stops()
 {
     StalledServer stalled;
     QVERIFY(stalled.ready());

@@ -39,11 +39,11 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void gesturesDriveTheSimulator();
-    void unplugWaitsForTheSameMouse();
-    void takesBackOnlyTheHeldMouse_data();
-    void takesBackOnlyTheHeldMouse();
-    void quickReplugsLeakNothing();
+    void gestures_drive_the_simulator();
+    void unplug_waits_for_the_same_mouse();
+    void takes_back_only_the_held_mouse_data();
+    void takes_back_only_the_held_mouse();
+    void quick_replugs_leak_nothing();
 
 private:
     // A fresh worker on a fresh device of this description.
@@ -100,7 +100,7 @@ void CaptureMountTest::cleanup()
     m_proxy.reset();
 }
 
-void CaptureMountTest::gesturesDriveTheSimulator()
+void CaptureMountTest::gestures_drive_the_simulator()
 {
     SignalRecord record(*m_worker);
     QCOMPARE(m_mouse->press(BTN_LEFT), 0);
@@ -135,7 +135,7 @@ void CaptureMountTest::gesturesDriveTheSimulator()
 // Left held, the mouse goes: the mount stops, and control waits for that mouse. Neither a
 // keyboard (which takes its number) nor another mouse is taken meanwhile; the same mouse, back
 // under another number, is. The worker knows no identity beforehand: it reads the one it grabbed.
-void CaptureMountTest::unplugWaitsForTheSameMouse()
+void CaptureMountTest::unplug_waits_for_the_same_mouse()
 {
     const VirtualDevice::Description chosen = VirtualDevice::mouse_on("usb-1/input0");
     _restart_on(chosen);
@@ -173,7 +173,7 @@ void CaptureMountTest::unplugWaitsForTheSameMouse()
              qPrintable(entries.join(" | ")));
 }
 
-void CaptureMountTest::takesBackOnlyTheHeldMouse_data()
+void CaptureMountTest::takes_back_only_the_held_mouse_data()
 {
     QTest::addColumn<Descriptions>("present");
     // The held mouse is back before the worker has seen it go.
@@ -204,7 +204,7 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse_data()
 // Mice that were there while the held one went (the desktop's own, say) are never taken, even
 // of its model and port: only one plugged in after the unplug can be the held mouse back. They
 // come while control runs, after the grab.
-void CaptureMountTest::takesBackOnlyTheHeldMouse()
+void CaptureMountTest::takes_back_only_the_held_mouse()
 {
     QFETCH(Descriptions, present);
     QFETCH(bool, at_once);
@@ -254,7 +254,7 @@ void CaptureMountTest::takesBackOnlyTheHeldMouse()
 }
 
 // The mouse goes and comes many times a second, sometimes while it holds the mount moving.
-void CaptureMountTest::quickReplugsLeakNothing()
+void CaptureMountTest::quick_replugs_leak_nothing()
 {
     SignalRecord record(*m_worker);
     // Connections of earlier commands close once the server has taken them.

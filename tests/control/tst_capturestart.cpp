@@ -16,9 +16,9 @@ class CaptureStartTest final : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void reportsStartFailure_data();
-    void reportsStartFailure();
-    void libraryCanBeUnloadedAndReloaded();
+    void reports_start_failure_data();
+    void reports_start_failure();
+    void library_can_be_unloaded_and_reloaded();
 
 private:
     QTemporaryDir m_dir;
@@ -37,7 +37,7 @@ void CaptureStartTest::cleanup()
     QVERIFY(EvdevLibrary::load());
 }
 
-void CaptureStartTest::reportsStartFailure_data()
+void CaptureStartTest::reports_start_failure_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("library");
@@ -60,7 +60,7 @@ void CaptureStartTest::reportsStartFailure_data()
         << "evdev hiba: " + QString::fromLocal8Bit(std::strerror(ENOSYS));
 }
 
-void CaptureStartTest::reportsStartFailure()
+void CaptureStartTest::reports_start_failure()
 {
     QFETCH(QString, path);
     QFETCH(QString, library);
@@ -79,7 +79,7 @@ void CaptureStartTest::reportsStartFailure()
     QCOMPARE(directions.count(), 0);
 }
 
-void CaptureStartTest::libraryCanBeUnloadedAndReloaded()
+void CaptureStartTest::library_can_be_unloaded_and_reloaded()
 {
     QVERIFY(!EvdevLibrary::load(QStringLiteral("libmirvalo-absent.so")));
     QVERIFY(!EvdevLibrary::loaded());

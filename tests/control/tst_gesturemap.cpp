@@ -34,7 +34,7 @@ class GestureMapTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void mapsGestures_data()
+    void maps_gestures_data()
     {
         QTest::addColumn<Sequence>("events");
         QTest::addColumn<Intents>("intents");
@@ -103,7 +103,7 @@ private slots:
             << Intents{I::FocusInward, I::MoveWest, I::Stop, I::FocusRelease};
     }
 
-    void mapsGestures()
+    void maps_gestures()
     {
         QFETCH(Sequence, events);
         QFETCH(Intents, intents);
@@ -115,7 +115,7 @@ private slots:
     }
 
     // A mouse taken back after an unplug: its first press is a single click again.
-    void forgottenReleasesMakeNoDoubleClick()
+    void forgotten_releases_make_no_double_click()
     {
         GestureMap map;
         map.map({EV_KEY, BTN_LEFT, 1}, 10);
@@ -125,7 +125,7 @@ private slots:
     }
 
     // A mouse that goes sends no release: after it, the wheel steps the rate again.
-    void forgottenReleasesHoldNoSideButton()
+    void forgotten_releases_hold_no_side_button()
     {
         GestureMap map;
         map.map({EV_KEY, BTN_SIDE, 1}, 10);

@@ -53,14 +53,14 @@ class GestureMappingTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void mapsEvents_data();
-    void mapsEvents();
+    void maps_events_data();
+    void maps_events();
     // What the mount reported since our last command counts over our own picture, once.
-    void followsTheMountsReports_data();
-    void followsTheMountsReports();
+    void follows_the_mounts_reports_data();
+    void follows_the_mounts_reports();
     // The reversal is read at each press: a change waits for the next one, a release stops.
-    void reversalTakesEffectAtTheNextPress_data();
-    void reversalTakesEffectAtTheNextPress();
+    void reversal_takes_effect_at_the_next_press_data();
+    void reversal_takes_effect_at_the_next_press();
 
 private:
     // Drives a fresh worker on proxy through events, reversed as before, then as after from
@@ -69,7 +69,7 @@ private:
                         AxisReversal before = {}, AxisReversal after = {}, int change_at = -1);
 };
 
-void GestureMappingTest::mapsEvents_data()
+void GestureMappingTest::maps_events_data()
 {
     QTest::addColumn<Sequence>("events");
     QTest::addColumn<int>("rate_index"); // -1: no rates known yet
@@ -145,7 +145,7 @@ void GestureMappingTest::mapsEvents_data()
         << 1 << Messages{} << QStringList{} << QStringList{} << QList<bool>{};
 }
 
-void GestureMappingTest::mapsEvents()
+void GestureMappingTest::maps_events()
 {
     QFETCH(Sequence, events);
     QFETCH(int, rate_index);
@@ -160,7 +160,7 @@ void GestureMappingTest::mapsEvents()
     _check_mapping(sink, proxy, events);
 }
 
-void GestureMappingTest::followsTheMountsReports_data()
+void GestureMappingTest::follows_the_mounts_reports_data()
 {
     QTest::addColumn<int>("reported_rate");     // -1: none
     QTest::addColumn<int>("reported_tracking"); // -1: none, 0 off, 1 on
@@ -194,7 +194,7 @@ void GestureMappingTest::followsTheMountsReports_data()
         << QStringList{"Centering"} << QList<bool>{};
 }
 
-void GestureMappingTest::followsTheMountsReports()
+void GestureMappingTest::follows_the_mounts_reports()
 {
     QFETCH(int, reported_rate);
     QFETCH(int, reported_tracking);
@@ -212,7 +212,7 @@ void GestureMappingTest::followsTheMountsReports()
     _check_mapping(sink, proxy, events);
 }
 
-void GestureMappingTest::reversalTakesEffectAtTheNextPress_data()
+void GestureMappingTest::reversal_takes_effect_at_the_next_press_data()
 {
     QTest::addColumn<AxisReversal>("before");
     QTest::addColumn<AxisReversal>("after");
@@ -262,7 +262,7 @@ void GestureMappingTest::reversalTakesEffectAtTheNextPress_data()
         << QList<bool>{};
 }
 
-void GestureMappingTest::reversalTakesEffectAtTheNextPress()
+void GestureMappingTest::reversal_takes_effect_at_the_next_press()
 {
     QFETCH(AxisReversal, before);
     QFETCH(AxisReversal, after);
@@ -296,7 +296,7 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
         if (i == change_at)
             worker.set_reversal(after);
         now = events.at(i).time;
-        worker._handle_event(events.at(i).event);
+        worker.handle_event(events.at(i).event);
     }
     proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
 

@@ -2,7 +2,9 @@
 // whatever command of ours comes after it: the controller and its monitor against our driver
 // that ignores stops, on the real indiserver, with the commands sent through the proxy.
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
+#include "control/mountsafety.h"
+#include "control/stopwatchdog.h"
 #include "indiserverfixture.h"
 #include "mount/indi/indinames.h"
 
@@ -27,9 +29,8 @@ void start_watched(IndiServerFixture &server, Controller &control, const QString
                                    {QStringLiteral("STUBBORN_ABORT"), abort}});
     const QString failure = server.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    control.set_target(HOST, DEVICE);
-    control.proxy().indi_port = server.port();
-    control.watch(HOST, server.port(), DEVICE);
+    control.set_target({HOST, server.port(), DEVICE});
+    control.watch({HOST, server.port(), DEVICE});
     QTRY_VERIFY_WITH_TIMEOUT(control.monitor().report().holds_definitions(), WAIT_MS);
 }
 
@@ -40,12 +41,12 @@ class EscalationFollowsTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void testLaterCommandKeepsTheEscalation_data();
-    void testLaterCommandKeepsTheEscalation();
-    void testEscalationLeavesTheOtherAxisAlone();
+    void later_command_keeps_the_escalation_data();
+    void later_command_keeps_the_escalation();
+    void escalation_leaves_the_other_axis_alone();
 };
 
-void EscalationFollowsTest::testLaterCommandKeepsTheEscalation_data()
+void EscalationFollowsTest::later_command_keeps_the_escalation_data()
 {
     QTest::addColumn<QString>("ignored_stops"); // STUBBORN_IGNORED_STOPS
     QTest::addColumn<QString>("abort");         // STUBBORN_ABORT
@@ -69,7 +70,7 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation_data()
         << "0" << IndiNames::TRACK_STATE << 3000 << no_abort << false;
 }
 
-void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
+void EscalationFollowsTest::later_command_keeps_the_escalation()
 {
     QFETCH(QString, ignored_stops);
     QFETCH(QString, abort);
@@ -82,10 +83,10 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     start_watched(server, control, ignored_stops, abort);
     if (QTest::currentTestFailed())
         return;
-    const MountMonitor &monitor = control.monitor();
-    QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
+    const DeviceMonitor &monitor = control.monitor();
+    QSignalSpy escalations(control.safety().watchdog(), &StopWatchdog::stop_not_taken);
     QStringList alarms; // each alarm shown, in turn
-    connect(&monitor, &MountMonitor::changed, this, [&] {
+    connect(&monitor, &DeviceMonitor::changed, this, [&] {
         if (!monitor.alarm().isEmpty() && (alarms.isEmpty() || alarms.last() != monitor.alarm()))
             alarms << monitor.alarm();
     });
@@ -105,7 +106,8 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
     control.note_command(command);
 
     QTRY_COMPARE_WITH_TIMEOUT(escalations.size(), 1, WAIT_MS);
-    QCOMPARE(alarms.value(0), shown);
+    // Told from the safety's thread: it reaches the window's a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.value(0), shown, WAIT_MS);
     if (stops) {
         QVERIFY(
             server.wait_for(IndiNames::MOTION_WE, IndiNames::MOTION_WEST, QStringLiteral("Off")));
@@ -124,15 +126,15 @@ void EscalationFollowsTest::testLaterCommandKeepsTheEscalation()
 
 // Another client's motion on the other axis, begun just after our release, goes on through the
 // escalation of our stop: only the axis our stop ended is stopped again.
-void EscalationFollowsTest::testEscalationLeavesTheOtherAxisAlone()
+void EscalationFollowsTest::escalation_leaves_the_other_axis_alone()
 {
     IndiServerFixture server(DEVICE, QStringLiteral(STUBBORN_MOUNT), QString(), STATS);
     Controller control(DEVICE);
     start_watched(server, control, QStringLiteral("1"), QStringLiteral("0"));
     if (QTest::currentTestFailed())
         return;
-    const MountMonitor &monitor = control.monitor();
-    QSignalSpy escalations(&monitor, &MountMonitor::stop_not_taken);
+    const DeviceMonitor &monitor = control.monitor();
+    QSignalSpy escalations(control.safety().watchdog(), &StopWatchdog::stop_not_taken);
 
     control.proxy().move_west();
     control.note_state(CaptureState::West);

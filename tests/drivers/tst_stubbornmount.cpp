@@ -71,14 +71,14 @@ class StubbornMountTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void testAxisStops_data();
-    void testAxisStops();
-    void testAbortStopsBothAxes();
-    void testAbortLeftOut_data();
-    void testAbortLeftOut();
+    void axis_stops_data();
+    void axis_stops();
+    void abort_stops_both_axes();
+    void abort_left_out_data();
+    void abort_left_out();
 };
 
-void StubbornMountTest::testAxisStops_data()
+void StubbornMountTest::axis_stops_data()
 {
     QTest::addColumn<Axis>("axis");
     QTest::addColumn<QString>("ignored_stops");
@@ -94,7 +94,7 @@ void StubbornMountTest::testAxisStops_data()
     QTest::newRow("west-east, no stop ignored") << WE << QStringLiteral("0") << true << true;
 }
 
-void StubbornMountTest::testAxisStops()
+void StubbornMountTest::axis_stops()
 {
     QFETCH(Axis, axis);
     QFETCH(QString, ignored_stops);
@@ -128,7 +128,7 @@ void StubbornMountTest::testAxisStops()
     QCOMPARE(stat(*server, QStringLiteral("ABORTS")), 0.0);
 }
 
-void StubbornMountTest::testAbortStopsBothAxes()
+void StubbornMountTest::abort_stops_both_axes()
 {
     const auto server = start_mount({});
     QVERIFY(server);
@@ -153,7 +153,7 @@ void StubbornMountTest::testAbortStopsBothAxes()
     QCOMPARE(stat(*server, QStringLiteral("STOPS")), 2.0);
 }
 
-void StubbornMountTest::testAbortLeftOut_data()
+void StubbornMountTest::abort_left_out_data()
 {
     QTest::addColumn<QString>("abort");
     QTest::addColumn<bool>("defined");
@@ -163,7 +163,7 @@ void StubbornMountTest::testAbortLeftOut_data()
     QTest::newRow("STUBBORN_ABORT=0") << QStringLiteral("0") << false;
 }
 
-void StubbornMountTest::testAbortLeftOut()
+void StubbornMountTest::abort_left_out()
 {
     QFETCH(QString, abort);
     QFETCH(bool, defined);

@@ -2,7 +2,8 @@
 // mount whose driver ignores axis stops, run by the real indiserver. Mirvalo sends the stop again,
 // and the abort where the driver has one, and says so on the mount line until the axes rest.
 #include "app/ulvasproxygui.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
+#include "control/stopfollower.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
 #include "uinputtestmain.h"
@@ -44,7 +45,7 @@ private slots:
         m_server.reset();
     }
 
-    void testStopThatDoesNotTakeIsEscalated_data()
+    void stop_that_does_not_take_is_escalated_data()
     {
         QTest::addColumn<QString>("abort");         // STUBBORN_ABORT
         QTest::addColumn<QString>("ignored_stops"); // STUBBORN_IGNORED_STOPS
@@ -67,7 +68,7 @@ private slots:
             << false;
     }
 
-    void testStopThatDoesNotTakeIsEscalated()
+    void stop_that_does_not_take_is_escalated()
     {
         QFETCH(QString, abort);
         QFETCH(QString, ignored_stops);
@@ -95,7 +96,7 @@ private slots:
                                 m_alarms.join(QStringLiteral(" | "))));
             QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
             // Still told while the axis moves on; escalated once only.
-            QTest::qWait(MountMonitor::STOP_CHECK_MS + 500);
+            QTest::qWait(StopFollower::STOP_CHECK_MS + 500);
             QCOMPARE(m_window->lbl_mount->text(), shown);
             QCOMPARE(_stat(QStringLiteral("STOPS")), stops);
         }
@@ -103,7 +104,7 @@ private slots:
 
     // Control ended by the button while a button of the mouse is held: the stop sent on the way out
     // is ours too, and is escalated with control no longer running.
-    void testStopAtTheEndOfControlIsEscalated()
+    void stop_at_the_end_of_control_is_escalated()
     {
         _start_control({});
         QCOMPARE(m_mouse.press(BTN_LEFT), 0);
@@ -119,7 +120,7 @@ private slots:
     }
 
     // Motion that another program started is shown, never stopped or aborted by us.
-    void testAnotherProgramsMotionIsNotEscalated()
+    void another_programs_motion_is_not_escalated()
     {
         _start_control({});
         m_server->set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
@@ -129,7 +130,7 @@ private slots:
         // A click of the wheel is a command of ours too, but no stop.
         QCOMPARE(m_mouse.press(BTN_MIDDLE), 0);
         QCOMPARE(m_mouse.release(BTN_MIDDLE), 0);
-        QTest::qWait(MountMonitor::ESCALATE_MS + 2000);
+        QTest::qWait(StopFollower::ESCALATE_MS + 2000);
         QCOMPARE(_stat(QStringLiteral("STOPS")), 0.0);
         QCOMPARE(_stat(QStringLiteral("ABORTS")), 0.0);
         QVERIFY2(m_alarms.isEmpty(), qPrintable(m_alarms.join(QLatin1Char('\n'))));
@@ -156,10 +157,10 @@ private:
         open_window(DEVICE, m_mouse.devnode());
         m_window->txt_port->setText(QString::number(m_server->port()));
         emit m_window->txt_port->editingFinished();
-        const MountMonitor *monitor = m_window->findChild<MountMonitor *>();
+        const DeviceMonitor *monitor = m_window->findChild<DeviceMonitor *>();
         QVERIFY(QTest::qWaitFor([&] { return monitor->report().holds_definitions(); }, WAIT_MS));
         m_alarms.clear();
-        connect(monitor, &MountMonitor::changed, this, [this, monitor] {
+        connect(monitor, &DeviceMonitor::changed, this, [this, monitor] {
             if (!monitor->alarm().isEmpty())
                 m_alarms << monitor->alarm();
         });

@@ -2,12 +2,13 @@
 
 #include "app/focuserstatustext.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focuserdriver.h"
 #include "focus/focusstepper.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -42,8 +43,8 @@ private slots:
     void init()
     {
         m_control = std::make_unique<Controller>(MOUNT);
-        m_control->watch(HOST, m_server.port(), MOUNT);
-        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        m_control->watch({HOST, m_server.port(), MOUNT});
+        m_control->watch_focuser({HOST, m_server.port(), FOCUSER});
         QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable() && report().focuser.position, 10000);
     }
 
@@ -51,7 +52,7 @@ private slots:
 
     // Held out the position rises step by step, and stands once released; held in it falls.
     // The mount never moves.
-    void holdStepsAndReleaseSettles()
+    void hold_steps_and_release_settles()
     {
         const double start = position();
         hold(FocusStepper::Outward, 1000);
@@ -68,21 +69,24 @@ private slots:
     }
 
     // The wheel's change of the step is what the next steps move.
-    void changedStepIsWhatMoves()
+    void changed_step_is_what_moves()
     {
         m_control->focuser().change_step(-6); // 100 -> 1
         const double start = position();
+        QSignalSpy commands(m_control->focuser().driver(), &FocuserDriver::command_delivered);
         hold(FocusStepper::Outward, 300);
         const double moved = settled_position() - start;
-        QVERIFY2(moved >= 1 && moved < 100, qPrintable(QString::number(moved)));
+        // However fast the steps went, each moved one.
+        QVERIFY2(moved >= 1 && moved <= commands.size(),
+                 qPrintable(QStringLiteral("%1 in %2 commands").arg(moved).arg(commands.size())));
     }
 
     // What the line says of a focuser that is not there, or whose driver is off.
-    void lineTellsWhyNothingSteps()
+    void line_tells_why_nothing_steps()
     {
-        m_control->watch_focuser(HOST, m_server.port(), QStringLiteral("Nincs ilyen"));
+        m_control->watch_focuser({HOST, m_server.port(), QStringLiteral("Nincs ilyen")});
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs a szerveren")), 10000);
-        m_control->watch_focuser(HOST, m_server.port(), FOCUSER);
+        m_control->watch_focuser({HOST, m_server.port(), FOCUSER});
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("Pozíció")), 10000);
         m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.DISCONNECT=On"));
         QTRY_VERIFY_WITH_TIMEOUT(line().contains(QStringLiteral("nincs csatlakoztatva")), 10000);
@@ -93,7 +97,7 @@ private slots:
     // At its limit the focuser refuses the step: no further step that way while the button stays
     // held, and the line says so in red, steadily; pressed again it tries once more, and the
     // other way it steps.
-    void refusedStepIsNotRepeated()
+    void refused_step_is_not_repeated()
     {
         const double start = position();
         const auto restore = qScopeGuard([this] {
@@ -151,7 +155,7 @@ private slots:
     }
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
 
     QString line() const
     {

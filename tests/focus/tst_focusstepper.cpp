@@ -42,7 +42,7 @@ class FocusStepperTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void stepCarriesDirectionAndSize_data()
+    void step_carries_direction_and_size_data()
     {
         QTest::addColumn<FocuserReport>("report");
         QTest::addColumn<int>("direction");
@@ -72,7 +72,7 @@ private slots:
             << QStringList{"FOCUS_OUTWARD\">On", "FOCUS_TIMER_VALUE\">100<"};
     }
 
-    void stepCarriesDirectionAndSize()
+    void step_carries_direction_and_size()
     {
         QFETCH(FocuserReport, report);
         QFETCH(int, direction);
@@ -91,7 +91,7 @@ private slots:
     }
 
     // Never a step queued ahead: the next goes once the focuser answered the last.
-    void nextStepWaitsForTheAnswer()
+    void next_step_waits_for_the_answer()
     {
         FocusStepper stepper(DEVICE);
         stepper.take_report(relative_focuser());
@@ -105,7 +105,7 @@ private slots:
     }
 
     // A driver that never answers: one step per limit, and none while it reports a move.
-    void silentDriverStepsOnTheLimitWhileIdle()
+    void silent_driver_steps_on_the_limit_while_idle()
     {
         FocusStepper stepper(DEVICE);
         stepper.take_report(relative_focuser());
@@ -127,7 +127,7 @@ private slots:
     // Moonlite ends a move with ABS_FOCUS_POSITION Ok, then REL_FOCUS_POSITION Ok (its
     // REL_FOCUS_POSITION never turns Busy): past the limit, the first is no leave for a step,
     // the second lets exactly one go.
-    void moveEndedInTwoMessagesLetsOneStepGo()
+    void move_ended_in_two_messages_lets_one_step_go()
     {
         FocusStepper stepper(DEVICE);
         FocuserReport report = relative_focuser();
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(!stepper.next(FocusStepper::ANSWER_LIMIT_MS + 502));
     }
 
-    void nothingToStep_data()
+    void nothing_to_step_data()
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<FocuserReport>("report");
@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("a device that cannot be stepped") << DEVICE << FocuserReport{} << true;
     }
 
-    void nothingToStep()
+    void nothing_to_step()
     {
         QFETCH(QString, device);
         QFETCH(FocuserReport, report);
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(stepper.wait_ms(0), -1);
     }
 
-    void releaseAbortsOnlyWhatMayMove_data()
+    void release_aborts_only_what_may_move_data()
     {
         QTest::addColumn<bool>("abort_defined");
         QTest::addColumn<bool>("answered");
@@ -181,7 +181,7 @@ private slots:
         QTest::newRow("no abort, step unanswered") << false << false << "Busy" << false;
     }
 
-    void releaseAbortsOnlyWhatMayMove()
+    void release_aborts_only_what_may_move()
     {
         QFETCH(bool, abort_defined);
         QFETCH(bool, answered);
@@ -208,7 +208,7 @@ private slots:
     }
 
     // The wheel doubles or halves the step within its bounds; a range reported later keeps it.
-    void wheelChangesTheStep()
+    void wheel_changes_the_step()
     {
         FocusStepper stepper(DEVICE);
         stepper.take_report(relative_focuser());

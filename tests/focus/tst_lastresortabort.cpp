@@ -11,7 +11,7 @@ class LastResortAbortTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void sendsTheNewestAbortOnce_data()
+    void sends_the_newest_abort_once_data()
     {
         QTest::addColumn<QList<QByteArray>>("armed");
         QTest::addColumn<bool>("disarmed");
@@ -27,7 +27,7 @@ private slots:
             << false << QList<QByteArray>{};
     }
 
-    void sendsTheNewestAbortOnce()
+    void sends_the_newest_abort_once()
     {
         QFETCH(QList<QByteArray>, armed);
         QFETCH(bool, disarmed);

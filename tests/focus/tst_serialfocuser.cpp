@@ -2,7 +2,7 @@
 #include "indiserverfixture.h"
 
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focusstepper.h"
 
@@ -44,7 +44,7 @@ private slots:
     void release_mid_move_halts_motor();
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
     int goes() const { return m_focuser->commands_without_polls().count(QStringLiteral(":FG#")); }
 
     std::unique_ptr<FakeSerialFocuser> m_focuser;
@@ -67,7 +67,7 @@ void SerialFocuserTest::init()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     // No mount on the server: only the focuser is watched.
     m_control = std::make_unique<Controller>(MOUNT);
-    m_control->watch_focuser(HOST, m_server->port(), MOONLITE);
+    m_control->watch_focuser({HOST, m_server->port(), MOONLITE});
     QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable() && report().focuser.position, 15000);
     QCOMPARE(*report().focuser.position, double(START));
     QVERIFY(report().focuser.abort_defined);

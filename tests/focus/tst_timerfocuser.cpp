@@ -2,7 +2,7 @@
 #include "rawindiclient.h"
 
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
 #include "focus/focusercontrol.h"
 #include "focus/focuserdriver.h"
 #include "focus/focusstepper.h"
@@ -73,7 +73,7 @@ private slots:
     void held_pulses_one_after_another();
 
 private:
-    const MountReport &report() const { return m_control->focuser_monitor().report(); }
+    const DeviceReport &report() const { return m_control->focuser_monitor().report(); }
     double simulated(const QString &element) const
     {
         return m_server->property(SIMULATION).value(element).toDouble();
@@ -113,7 +113,7 @@ void TimerFocuserTest::held_pulses_one_after_another()
     const QString error = m_server->start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_control = std::make_unique<Controller>(MOUNT);
-    m_control->watch_focuser(HOST, m_server->port(), TIMER_FOCUSER);
+    m_control->watch_focuser({HOST, m_server->port(), TIMER_FOCUSER});
     QTRY_VERIFY_WITH_TIMEOUT(report().focuser.steppable(), 15000);
     QVERIFY(report().focuser.timer_defined && !report().focuser.relative_defined);
     QCOMPARE(report().focuser.abort_defined, with_abort);

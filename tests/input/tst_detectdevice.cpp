@@ -25,13 +25,13 @@ class DetectDeviceTest final : public QObject
 
 private slots:
     void initTestCase();
-    void anyPressOnSecondMouseReportsIt();
-    void touchpadAndKeyboardAreNoAnswer();
-    void withoutMouseReportsAtOnce_data();
-    void withoutMouseReportsAtOnce();
-    void noPressTimesOut();
-    void interruptionEndsQuietly();
-    void unplugWhileWaitingIsReported();
+    void any_press_on_second_mouse_reports_it();
+    void touchpad_and_keyboard_are_no_answer();
+    void without_mouse_reports_at_once_data();
+    void without_mouse_reports_at_once();
+    void no_press_times_out();
+    void interruption_ends_quietly();
+    void unplug_while_waiting_is_reported();
 
 private:
     // Starts the worker and waits until it watches all of nodes.
@@ -50,7 +50,7 @@ void DetectDeviceTest::start_watching(MouseDetectThread &worker, const QStringLi
         QVERIFY2(wait_open_count(node, 1, WAIT_MS), qPrintable(node + " was not opened"));
 }
 
-void DetectDeviceTest::anyPressOnSecondMouseReportsIt()
+void DetectDeviceTest::any_press_on_second_mouse_reports_it()
 {
     VirtualDevice first, second, keyboard;
     QCOMPARE(first.create(VirtualDevice::mouse()), 0);
@@ -77,7 +77,7 @@ void DetectDeviceTest::anyPressOnSecondMouseReportsIt()
     QCOMPARE(open_count(first.devnode()), 0);
 }
 
-void DetectDeviceTest::touchpadAndKeyboardAreNoAnswer()
+void DetectDeviceTest::touchpad_and_keyboard_are_no_answer()
 {
     VirtualDevice touchpad, keyboard, mouse;
     QCOMPARE(touchpad.create(VirtualDevice::touchpad()), 0);
@@ -97,14 +97,14 @@ void DetectDeviceTest::touchpadAndKeyboardAreNoAnswer()
     QCOMPARE(record.entries(), QStringList{"detected:" + mouse.devnode()});
 }
 
-void DetectDeviceTest::withoutMouseReportsAtOnce_data()
+void DetectDeviceTest::without_mouse_reports_at_once_data()
 {
     QTest::addColumn<VirtualDevice::Description>("device");
     QTest::newRow("a keyboard") << VirtualDevice::keyboard();
     QTest::newRow("a touchpad with a left button") << VirtualDevice::touchpad();
 }
 
-void DetectDeviceTest::withoutMouseReportsAtOnce()
+void DetectDeviceTest::without_mouse_reports_at_once()
 {
     QFETCH(VirtualDevice::Description, device);
     VirtualDevice created;
@@ -116,7 +116,7 @@ void DetectDeviceTest::withoutMouseReportsAtOnce()
     QCOMPARE(record.entries(), QStringList{"error:Nem található egyetlen egér sem a rendszerben!"});
 }
 
-void DetectDeviceTest::noPressTimesOut()
+void DetectDeviceTest::no_press_times_out()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -128,7 +128,7 @@ void DetectDeviceTest::noPressTimesOut()
     QCOMPARE(record.entries(), QStringList{"timed_out"});
 }
 
-void DetectDeviceTest::interruptionEndsQuietly()
+void DetectDeviceTest::interruption_ends_quietly()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -141,7 +141,7 @@ void DetectDeviceTest::interruptionEndsQuietly()
     QCOMPARE(open_count(mouse.devnode()), 0);
 }
 
-void DetectDeviceTest::unplugWhileWaitingIsReported()
+void DetectDeviceTest::unplug_while_waiting_is_reported()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);

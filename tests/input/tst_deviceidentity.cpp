@@ -27,13 +27,13 @@ class DeviceIdentityTest final : public QObject
 private slots:
     void init();
     void cleanup();
-    void writesOneLineOfWords();
-    void roundTripsThroughConfig_data();
-    void roundTripsThroughConfig();
-    void refusesMalformedText_data();
-    void refusesMalformedText();
-    void ignoresKeysItDoesNotKnow();
-    void configWithoutIdentityKeepsItsForm();
+    void writes_one_line_of_words();
+    void round_trips_through_config_data();
+    void round_trips_through_config();
+    void refuses_malformed_text_data();
+    void refuses_malformed_text();
+    void ignores_keys_it_does_not_know();
+    void config_without_identity_keeps_its_form();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -53,7 +53,7 @@ void DeviceIdentityTest::cleanup()
     m_dir.reset();
 }
 
-void DeviceIdentityTest::writesOneLineOfWords()
+void DeviceIdentityTest::writes_one_line_of_words()
 {
     QCOMPARE(USB_MOUSE.to_text(),
              QStringLiteral("bus=0003 vendor=046d product=c077 phys=usb-0000:00:14.0-1/input0 "
@@ -69,7 +69,7 @@ void DeviceIdentityTest::writesOneLineOfWords()
                                "name=Logitech%20USB%20Optical%20Mouse\n\n"));
 }
 
-void DeviceIdentityTest::roundTripsThroughConfig_data()
+void DeviceIdentityTest::round_trips_through_config_data()
 {
     QTest::addColumn<DeviceIdentity>("identity");
 
@@ -88,7 +88,7 @@ void DeviceIdentityTest::roundTripsThroughConfig_data()
     QTest::newRow("quotes and backslashes") << named("\"x\" 'y' \\z\\");
 }
 
-void DeviceIdentityTest::roundTripsThroughConfig()
+void DeviceIdentityTest::round_trips_through_config()
 {
     QFETCH(DeviceIdentity, identity);
 
@@ -109,7 +109,7 @@ void DeviceIdentityTest::roundTripsThroughConfig()
     QVERIFY(*back == identity);
 }
 
-void DeviceIdentityTest::refusesMalformedText_data()
+void DeviceIdentityTest::refuses_malformed_text_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -137,13 +137,13 @@ void DeviceIdentityTest::refusesMalformedText_data()
         << QStringLiteral("bus=0003 vendor=046d product=c077 phys= name=Egér");
 }
 
-void DeviceIdentityTest::refusesMalformedText()
+void DeviceIdentityTest::refuses_malformed_text()
 {
     QFETCH(QString, text);
     QVERIFY(!DeviceIdentity::from_text(text).has_value());
 }
 
-void DeviceIdentityTest::ignoresKeysItDoesNotKnow()
+void DeviceIdentityTest::ignores_keys_it_does_not_know()
 {
     const std::optional<DeviceIdentity> read = DeviceIdentity::from_text(
         QStringLiteral("uniq=ab:cd ") + USB_MOUSE.to_text() + QStringLiteral(" version=0110"));
@@ -151,7 +151,7 @@ void DeviceIdentityTest::ignoresKeysItDoesNotKnow()
     QVERIFY(*read == USB_MOUSE);
 }
 
-void DeviceIdentityTest::configWithoutIdentityKeepsItsForm()
+void DeviceIdentityTest::config_without_identity_keeps_its_form()
 {
     QFile file(QString::fromLatin1(CONFIG_FILE));
     QVERIFY(file.open(QIODevice::WriteOnly));

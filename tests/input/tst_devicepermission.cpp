@@ -97,14 +97,14 @@ class DevicePermissionTest final : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(EvdevLibrary::load()); }
-    void captureRefusalIsReported();
-    void captureFindsTheMouseBesideARefusedNode();
-    void captureTakesBackAMouseOpenedToItLate();
-    void detectionReportsRefusalWhenNoMouseOpened();
-    void detectionSkipsRefusedNodesWhenAMouseOpened();
+    void capture_refusal_is_reported();
+    void capture_finds_the_mouse_beside_a_refused_node();
+    void capture_takes_back_a_mouse_opened_to_it_late();
+    void detection_reports_refusal_when_no_mouse_opened();
+    void detection_skips_refused_nodes_when_a_mouse_opened();
 };
 
-void DevicePermissionTest::captureRefusalIsReported()
+void DevicePermissionTest::capture_refusal_is_reported()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -115,7 +115,7 @@ void DevicePermissionTest::captureRefusalIsReported()
 
 // The saved node now holds a keyboard this user may not open; the mouse, which the user may
 // open, came back under another number.
-void DevicePermissionTest::captureFindsTheMouseBesideARefusedNode()
+void DevicePermissionTest::capture_finds_the_mouse_beside_a_refused_node()
 {
     VirtualDevice::Description description = VirtualDevice::mouse();
     description.phys = "usb-1/input0";
@@ -136,7 +136,7 @@ void DevicePermissionTest::captureFindsTheMouseBesideARefusedNode()
 
 // A mouse plugged in again gets a root-only node first, and udev opens it to the user a moment
 // later: the waiting capture takes it then instead of giving up on it.
-void DevicePermissionTest::captureTakesBackAMouseOpenedToItLate()
+void DevicePermissionTest::capture_takes_back_a_mouse_opened_to_it_late()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -155,7 +155,7 @@ void DevicePermissionTest::captureTakesBackAMouseOpenedToItLate()
     QCOMPARE(collect(probe), QStringList{"direction:AZ EGÉR ELTŰNT, VÁROK RÁ…"} + back);
 }
 
-void DevicePermissionTest::detectionReportsRefusalWhenNoMouseOpened()
+void DevicePermissionTest::detection_reports_refusal_when_no_mouse_opened()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -164,7 +164,7 @@ void DevicePermissionTest::detectionReportsRefusalWhenNoMouseOpened()
                  "error:Nincs jogosultság az /dev/input eszközök olvasására (futtasd sudo-val)!"});
 }
 
-void DevicePermissionTest::detectionSkipsRefusedNodesWhenAMouseOpened()
+void DevicePermissionTest::detection_skips_refused_nodes_when_a_mouse_opened()
 {
     VirtualDevice refused, allowed;
     QCOMPARE(refused.create(VirtualDevice::mouse()), 0);

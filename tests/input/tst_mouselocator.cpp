@@ -98,8 +98,8 @@ class MouseLocatorTest final : public QObject
 
 private slots:
     void initTestCase();
-    void grabsOnlyTheChosenMouse_data();
-    void grabsOnlyTheChosenMouse();
+    void grabs_only_the_chosen_mouse_data();
+    void grabs_only_the_chosen_mouse();
 };
 
 void MouseLocatorTest::initTestCase()
@@ -107,7 +107,7 @@ void MouseLocatorTest::initTestCase()
     QVERIFY(EvdevLibrary::load());
 }
 
-void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
+void MouseLocatorTest::grabs_only_the_chosen_mouse_data()
 {
     QTest::addColumn<VirtualDevice::Description>("chosen");
     QTest::addColumn<bool>("identity_known");
@@ -159,7 +159,7 @@ void MouseLocatorTest::grabsOnlyTheChosenMouse_data()
         << usb1 << false << Descriptions{other_mouse()} << false << 0 << QString();
 }
 
-void MouseLocatorTest::grabsOnlyTheChosenMouse()
+void MouseLocatorTest::grabs_only_the_chosen_mouse()
 {
     QFETCH(VirtualDevice::Description, chosen);
     QFETCH(bool, identity_known);

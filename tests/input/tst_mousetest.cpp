@@ -18,11 +18,11 @@ class MouseTestTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void tellsMiceFromOtherDevices_data();
-    void tellsMiceFromOtherDevices();
+    void tells_mice_from_other_devices_data();
+    void tells_mice_from_other_devices();
 };
 
-void MouseTestTest::tellsMiceFromOtherDevices_data()
+void MouseTestTest::tells_mice_from_other_devices_data()
 {
     QTest::addColumn<Capabilities>("capabilities");
     QTest::addColumn<bool>("mouse");
@@ -55,7 +55,7 @@ void MouseTestTest::tellsMiceFromOtherDevices_data()
     QTest::newRow("nothing") << Capabilities{} << false;
 }
 
-void MouseTestTest::tellsMiceFromOtherDevices()
+void MouseTestTest::tells_mice_from_other_devices()
 {
     QFETCH(Capabilities, capabilities);
     QFETCH(bool, mouse);

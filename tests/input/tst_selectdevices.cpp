@@ -12,9 +12,9 @@ class SelectDevicesTest final : public QObject
 private slots:
     void init();
     void cleanup();
-    void returnsReadableInGivenOrder_data();
-    void returnsReadableInGivenOrder();
-    void timeoutGivesEmptyList();
+    void returns_readable_in_given_order_data();
+    void returns_readable_in_given_order();
+    void timeout_gives_empty_list();
 
 private:
     static constexpr int PIPES = 3;
@@ -36,7 +36,7 @@ void SelectDevicesTest::cleanup()
     }
 }
 
-void SelectDevicesTest::returnsReadableInGivenOrder_data()
+void SelectDevicesTest::returns_readable_in_given_order_data()
 {
     QTest::addColumn<QList<int>>("asked");   // pipe numbers, in the order passed
     QTest::addColumn<QList<int>>("written"); // pipes that get a byte
@@ -53,7 +53,7 @@ void SelectDevicesTest::returnsReadableInGivenOrder_data()
         << QList<int>{1} << QList<int>{0, 1} << QList<int>{} << QList<int>{1};
 }
 
-void SelectDevicesTest::returnsReadableInGivenOrder()
+void SelectDevicesTest::returns_readable_in_given_order()
 {
     QFETCH(QList<int>, asked);
     QFETCH(QList<int>, written);
@@ -75,7 +75,7 @@ void SelectDevicesTest::returnsReadableInGivenOrder()
     QCOMPARE(select_devices(fds, 5.0), expected);
 }
 
-void SelectDevicesTest::timeoutGivesEmptyList()
+void SelectDevicesTest::timeout_gives_empty_list()
 {
     const QList<int> fds{m_pipes[0][0], m_pipes[1][0]};
     QElapsedTimer elapsed;

@@ -108,7 +108,7 @@ private slots:
     void cleanupTestCase() { udevadm({"control", "--exit"}); }
     void cleanup() { QFile::remove(RULE); }
 
-    void testTagsOnlyMice_data()
+    void tags_only_mice_data()
     {
         QTest::addColumn<VirtualDevice::Description>("device");
         QTest::addColumn<QString>("udev_kind");
@@ -120,7 +120,7 @@ private slots:
             << mouse_with_keyboard() << "ID_INPUT_KEYBOARD" << false;
     }
 
-    void testTagsOnlyMice()
+    void tags_only_mice()
     {
         QFETCH(VirtualDevice::Description, device);
         QFETCH(QString, udev_kind);
@@ -137,7 +137,7 @@ private slots:
 
     // A mouse plugged in before the package is installed gets access without a reboot, and
     // loses the tag when the package goes.
-    void testMaintainerScriptsApplyToPluggedMice()
+    void maintainer_scripts_apply_to_plugged_mice()
     {
         QFile::remove(RULE);
         QCOMPARE(udevadm({"control", "--reload"}), 0);

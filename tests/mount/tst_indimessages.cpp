@@ -91,8 +91,9 @@ void TestIndiMessages::quotes_device_attribute()
 {
     QFETCH(QString, device);
     QFETCH(QString, quoted);
-    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), 7624, device);
-    QCOMPARE(proxy._dev(), quoted);
+    const QByteArray message = UlvasMountProxy::stop_message(device, MotionGuard::Axis::WestEast);
+    const QByteArray start = "<newSwitchVector device=" + quoted.toUtf8() + " name=";
+    QVERIFY2(message.startsWith(start), message.constData());
 }
 
 void TestIndiMessages::sends_exact_bytes_data()
@@ -359,7 +360,8 @@ void TestIndiMessages::failed_send_prints_one_line_and_carries_on()
     QString output;
     {
         StdoutCapture capture;
-        QVERIFY(!proxy.send_indi_command(proxy._switch_xml(WE, {{"MOTION_WEST", true}})));
+        QVERIFY(!proxy.send_indi_command(
+            IndiWriter::new_switch_vector(proxy.device_name, WE, {{"MOTION_WEST", true}})));
         proxy.stop();
         output = capture.take();
     }

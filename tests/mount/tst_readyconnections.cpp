@@ -40,14 +40,14 @@ class ReadyConnectionsTest final : public QObject
 private slots:
     // The server's room holds exactly the connections opened ahead, then it loses every request:
     // only a stop written on those gets through.
-    void testCommandsGoOutWhileNewConnectionsAreLost_data()
+    void commands_go_out_while_new_connections_are_lost_data()
     {
         QTest::addColumn<bool>("ready");
         QTest::newRow("connections opened ahead") << true;
         QTest::newRow("each command connecting first") << false;
     }
 
-    void testCommandsGoOutWhileNewConnectionsAreLost()
+    void commands_go_out_while_new_connections_are_lost()
     {
         QFETCH(bool, ready);
         QueueingServer server(ReadyConnections::KEPT);
@@ -78,7 +78,7 @@ private slots:
     // No command waits for that: one that may have overtaken an earlier message of its axis goes
     // out again once the server has read that one, a stop staying pending until then. Whatever
     // the server read first, the last it reads of each axis is our last command.
-    void testMessagesReachTheServerInOrder()
+    void messages_reach_the_server_in_order()
     {
         BatchReadingServer server;
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
@@ -102,7 +102,7 @@ private slots:
     }
 
     // A connection the server closed while it waited is not used: the command takes a fresh one.
-    void testDroppedConnectionCostsAFreshOne()
+    void dropped_connection_costs_a_fresh_one()
     {
         QueueingServer server(ReadyConnections::KEPT + 1);
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());
@@ -118,7 +118,7 @@ private slots:
     }
 
     // A few wait while control runs, each used for one message; none is left once it ends.
-    void testServerKeepsNoneOnceControlEnds()
+    void server_keeps_none_once_control_ends()
     {
         QueueingServer server(2 * ReadyConnections::KEPT);
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port());

@@ -2,6 +2,7 @@
 #include "closedport.h"
 #include "fakeindiserver.h"
 #include "mount/discovery/mountsettingsquery.h"
+#include "mount/indi/indiwriter.h"
 #include "mount/indi/rateandtrackingdefinition.h"
 #include "mount/ulvasmountproxy.h"
 #include "stdoutcapture.h"
@@ -546,7 +547,8 @@ void TestSlewRateDiscovery::command_to_server_that_never_reads_times_out()
     QString output;
     {
         StdoutCapture capture;
-        QVERIFY(!proxy.send_indi_command(proxy._switch_xml("P", {{"E", true}})));
+        QVERIFY(!proxy.send_indi_command(
+            IndiWriter::new_switch_vector(proxy.device_name, "P", {{"E", true}})));
         output = capture.take();
     }
     QCOMPARE(output,
@@ -584,7 +586,8 @@ void TestSlewRateDiscovery::send_to_closed_connection_fails_quietly()
     QString output;
     {
         StdoutCapture capture;
-        QVERIFY(!proxy.send_indi_command(proxy._switch_xml("P", {{"E", true}})));
+        QVERIFY(!proxy.send_indi_command(
+            IndiWriter::new_switch_vector(proxy.device_name, "P", {{"E", true}})));
         output = capture.take();
     }
     const QString prefix = QStringLiteral("INDI Socket hiba (127.0.0.1:%1): ").arg(server.port());

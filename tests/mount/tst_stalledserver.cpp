@@ -36,7 +36,7 @@ private slots:
     }
 
     // Where the stall begins, relative to a 0.3 s tap, and how long it lasts.
-    void tapDuringAStallEndsStopped_data()
+    void tap_during_a_stall_ends_stopped_data()
     {
         QTest::addColumn<int>("pause_before_press_ms"); // negative: after the press
         QTest::addColumn<int>("stall_ms");
@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("stalled just before the release") << -290 << 2500 << false;
     }
 
-    void tapDuringAStallEndsStopped()
+    void tap_during_a_stall_ends_stopped()
     {
         QFETCH(int, pause_before_press_ms);
         QFETCH(int, stall_ms);
@@ -88,7 +88,7 @@ private slots:
 
     // A stall that outlasts control: its end says the mount may still move, and the stop still
     // goes out once the server is back.
-    void stallOutlastingTheEndLeavesTheStopPending()
+    void stall_outlasting_the_end_leaves_the_stop_pending()
     {
         UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name());
         proxy.keep_connections_ready(true);

@@ -61,7 +61,7 @@ private slots:
     void pending_stop_reaches_the_mount_it_ends_data();
     void pending_stop_reaches_the_mount_it_ends();
     void last_resort_stops_every_mount_that_may_move();
-    void finish_sleeps_while_aStop_awaits_its_acknowledgement();
+    void finish_sleeps_while_a_stop_awaits_its_acknowledgement();
 };
 
 void StopRetryTest::retries_until_the_server_takes_it_data()
@@ -200,7 +200,7 @@ void StopRetryTest::last_resort_stops_every_mount_that_may_move()
     QVERIFY(!proxy.motion.in_motion());
 }
 
-void StopRetryTest::finish_sleeps_while_aStop_awaits_its_acknowledgement()
+void StopRetryTest::finish_sleeps_while_a_stop_awaits_its_acknowledgement()
 {
     // A stop too large for the reader's window is never wholly acknowledged: each attempt waits
     // its full time for the acknowledgement.

@@ -81,7 +81,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void tapThroughDeadConnections_data()
+    void tap_through_dead_connections_data()
     {
         QTest::addColumn<int>("idle_s");
         QTest::addColumn<bool>("found_dead");
@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("after 35 s") << 35 << true;
     }
 
-    void tapThroughDeadConnections()
+    void tap_through_dead_connections()
     {
         QFETCH(int, idle_s);
         QFETCH(bool, found_dead);

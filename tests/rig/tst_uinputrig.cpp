@@ -88,16 +88,16 @@ class TestUinputRig final : public QObject
     Q_OBJECT
 
 private slots:
-    void testDeviceAppearsWithItsCapabilities_data();
-    void testDeviceAppearsWithItsCapabilities();
-    void testEventsAreReadBack_data();
-    void testEventsAreReadBack();
-    void testGrabHidesEventsFromOtherReaders();
-    void testDestroyEndsReadsWithNoDevice();
-    void testNodeRefusesUnprivilegedReader();
+    void device_appears_with_its_capabilities_data();
+    void device_appears_with_its_capabilities();
+    void events_are_read_back_data();
+    void events_are_read_back();
+    void grab_hides_events_from_other_readers();
+    void destroy_ends_reads_with_no_device();
+    void node_refuses_unprivileged_reader();
 };
 
-void TestUinputRig::testDeviceAppearsWithItsCapabilities_data()
+void TestUinputRig::device_appears_with_its_capabilities_data()
 {
     QTest::addColumn<VirtualDevice::Description>("description");
     QTest::addColumn<bool>("has_left_button");
@@ -106,7 +106,7 @@ void TestUinputRig::testDeviceAppearsWithItsCapabilities_data()
     QTest::newRow("keyboard has no left button") << VirtualDevice::keyboard() << false;
 }
 
-void TestUinputRig::testDeviceAppearsWithItsCapabilities()
+void TestUinputRig::device_appears_with_its_capabilities()
 {
     QFETCH(VirtualDevice::Description, description);
     QFETCH(bool, has_left_button);
@@ -126,7 +126,7 @@ void TestUinputRig::testDeviceAppearsWithItsCapabilities()
     QCOMPARE(bool(libevdev_has_event_code(reader.dev(), EV_KEY, BTN_LEFT)), has_left_button);
 }
 
-void TestUinputRig::testEventsAreReadBack_data()
+void TestUinputRig::events_are_read_back_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("argument");
@@ -144,7 +144,7 @@ void TestUinputRig::testEventsAreReadBack_data()
         << QStringLiteral("send") << 5 << QStringLiteral("EV_REL REL_X 5, EV_REL REL_Y 5");
 }
 
-void TestUinputRig::testEventsAreReadBack()
+void TestUinputRig::events_are_read_back()
 {
     QFETCH(QString, action);
     QFETCH(int, argument);
@@ -177,7 +177,7 @@ void TestUinputRig::testEventsAreReadBack()
     QCOMPARE(reader.frame(SilenceWaitMs), QStringLiteral("nothing"));
 }
 
-void TestUinputRig::testGrabHidesEventsFromOtherReaders()
+void TestUinputRig::grab_hides_events_from_other_readers()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -196,7 +196,7 @@ void TestUinputRig::testGrabHidesEventsFromOtherReaders()
     QCOMPARE(other.frame(), QStringLiteral("EV_KEY BTN_LEFT 0"));
 }
 
-void TestUinputRig::testDestroyEndsReadsWithNoDevice()
+void TestUinputRig::destroy_ends_reads_with_no_device()
 {
     VirtualDevice mouse;
     QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -210,7 +210,7 @@ void TestUinputRig::testDestroyEndsReadsWithNoDevice()
     QVERIFY(!QFile::exists(node));
 }
 
-void TestUinputRig::testNodeRefusesUnprivilegedReader()
+void TestUinputRig::node_refuses_unprivileged_reader()
 {
     if (geteuid() != 0)
         QSKIP("needs root to create the device and then drop to an ordinary user");

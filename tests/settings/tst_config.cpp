@@ -38,19 +38,19 @@ class TestConfig : public QObject
 private slots:
     void init();
     void cleanup();
-    void loadsFile_data();
-    void loadsFile();
-    void missingFileGivesDefaults();
-    void longKeyWithManyContinuationLinesLoads();
-    void unreadableFileGivesDefaults();
-    void fifoGivesDefaultsWithoutBlocking();
-    void writesExactForm_data();
-    void writesExactForm();
-    void roundTrips_data();
-    void roundTrips();
-    void replacesOldContentWhole();
-    void reportsUnwritableFile();
-    void fullDiskKeepsOldFile();
+    void loads_file_data();
+    void loads_file();
+    void missing_file_gives_defaults();
+    void long_key_with_many_continuation_lines_loads();
+    void unreadable_file_gives_defaults();
+    void fifo_gives_defaults_without_blocking();
+    void writes_exact_form_data();
+    void writes_exact_form();
+    void round_trips_data();
+    void round_trips();
+    void replaces_old_content_whole();
+    void reports_unwritable_file();
+    void full_disk_keeps_old_file();
 
 private:
     void write_file(const QByteArray &bytes);
@@ -86,7 +86,7 @@ QByteArray TestConfig::read_file()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestConfig::loadsFile_data()
+void TestConfig::loads_file_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("device");
@@ -169,7 +169,7 @@ void TestConfig::loadsFile_data()
     QTest::newRow("file past the size limit gives defaults") << at_limit + "\n" << def << "";
 }
 
-void TestConfig::loadsFile()
+void TestConfig::loads_file()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, device);
@@ -183,7 +183,7 @@ void TestConfig::loadsFile()
 // Looking the long key up again for every continuation line took minutes for
 // this file; the bound only catches such a hang, the load itself takes a
 // fraction of a second.
-void TestConfig::longKeyWithManyContinuationLinesLoads()
+void TestConfig::long_key_with_many_continuation_lines_loads()
 {
     const int size = IniFile::MAX_FILE_BYTES;
     QByteArray bytes = "[" + QByteArray(size / 4, 's') + "]\n[Settings]\ndevice_name = first\n" +
@@ -198,21 +198,21 @@ void TestConfig::longKeyWithManyContinuationLinesLoads()
     QCOMPARE(settings->device_name, QStringLiteral("first"));
 }
 
-void TestConfig::missingFileGivesDefaults()
+void TestConfig::missing_file_gives_defaults()
 {
     const StoredSettings settings = load_config();
     QCOMPARE(settings.device_name, QStringLiteral("Skywatcher Alt-Az"));
     QCOMPARE(settings.external_mouse_path, QString());
 }
 
-void TestConfig::unreadableFileGivesDefaults()
+void TestConfig::unreadable_file_gives_defaults()
 {
     QVERIFY(QDir().mkdir(CONFIG_FILE)); // a folder of that name cannot be read as a file
     QCOMPARE(load_config().device_name, QStringLiteral("Skywatcher Alt-Az"));
 }
 
 // Opening a FIFO for reading waits for a writer that never comes.
-void TestConfig::fifoGivesDefaultsWithoutBlocking()
+void TestConfig::fifo_gives_defaults_without_blocking()
 {
     QCOMPARE(::mkfifo(CONFIG_FILE, 0600), 0);
     const std::optional<StoredSettings> settings = load_within(10000);
@@ -220,7 +220,7 @@ void TestConfig::fifoGivesDefaultsWithoutBlocking()
     QCOMPARE(settings->device_name, QStringLiteral("Skywatcher Alt-Az"));
 }
 
-void TestConfig::writesExactForm_data()
+void TestConfig::writes_exact_form_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("mouse");
@@ -238,7 +238,7 @@ void TestConfig::writesExactForm_data()
                                               "external_mouse_path = \n\n");
 }
 
-void TestConfig::writesExactForm()
+void TestConfig::writes_exact_form()
 {
     QFETCH(QString, device);
     QFETCH(QString, mouse);
@@ -247,7 +247,7 @@ void TestConfig::writesExactForm()
     QCOMPARE(read_file(), bytes);
 }
 
-void TestConfig::roundTrips_data()
+void TestConfig::round_trips_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("mouse");
@@ -265,7 +265,7 @@ void TestConfig::roundTrips_data()
                                                << "";
 }
 
-void TestConfig::roundTrips()
+void TestConfig::round_trips()
 {
     QFETCH(QString, device);
     QFETCH(QString, mouse);
@@ -275,7 +275,7 @@ void TestConfig::roundTrips()
     QCOMPARE(settings.external_mouse_path, mouse);
 }
 
-void TestConfig::replacesOldContentWhole()
+void TestConfig::replaces_old_content_whole()
 {
     write_file("[Settings]\ndevice_name = old\n[Extra]\nkey = value\n"
                "# a long tail that must not survive ........................................\n");
@@ -285,7 +285,7 @@ void TestConfig::replacesOldContentWhole()
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{CONFIG_FILE});
 }
 
-void TestConfig::reportsUnwritableFile()
+void TestConfig::reports_unwritable_file()
 {
     // Even root cannot replace a folder with a file.
     QVERIFY(QDir().mkdir(CONFIG_FILE));
@@ -294,7 +294,7 @@ void TestConfig::reportsUnwritableFile()
 }
 
 // The new content fits the buffer, so the failure shows only when it is flushed.
-void TestConfig::fullDiskKeepsOldFile()
+void TestConfig::full_disk_keeps_old_file()
 {
     const QByteArray old =
         "[Settings]\ndevice_name = old\nexternal_mouse_path = /dev/input/event1\n\n";

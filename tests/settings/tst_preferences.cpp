@@ -17,19 +17,19 @@ class TestPreferences : public QObject
 private slots:
     void init();
     void cleanup();
-    void roundTrips();
-    void reversalIsPerDevice();
-    void badFileGivesDefaultsWithOneLine_data();
-    void badFileGivesDefaultsWithOneLine();
-    void keepsKeysItDoesNotKnow();
-    void wrongTypesReadAsDefaults();
-    void savingLeavesConfigIniAlone();
-    void failedSaveKeepsOldFile();
-    void livesInTheChosenFolder();
-    void damagedFileIsMovedAsideNotOverwritten_data();
-    void damagedFileIsMovedAsideNotOverwritten();
-    void saveChangesOnlyWhatThisCopyChanged();
-    void lockedFileIsNotWritten();
+    void round_trips();
+    void reversal_is_per_device();
+    void bad_file_gives_defaults_with_one_line_data();
+    void bad_file_gives_defaults_with_one_line();
+    void keeps_keys_it_does_not_know();
+    void wrong_types_read_as_defaults();
+    void saving_leaves_config_ini_alone();
+    void failed_save_keeps_old_file();
+    void lives_in_the_chosen_folder();
+    void damaged_file_is_moved_aside_not_overwritten_data();
+    void damaged_file_is_moved_aside_not_overwritten();
+    void save_changes_only_what_this_copy_changed();
+    void locked_file_is_not_written();
 
 private:
     static void write_preferences(const QByteArray &bytes);
@@ -67,7 +67,7 @@ QByteArray TestPreferences::read_preferences()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestPreferences::roundTrips()
+void TestPreferences::round_trips()
 {
     Preferences preferences;
     preferences.set_night_mode(true);
@@ -83,7 +83,7 @@ void TestPreferences::roundTrips()
     QCOMPARE(loaded.reversal(QStringLiteral("Telescope Simulator")), (AxisReversal{true, false}));
 }
 
-void TestPreferences::reversalIsPerDevice()
+void TestPreferences::reversal_is_per_device()
 {
     Preferences preferences;
     preferences.set_reversal(QStringLiteral("EQMod Mount"), AxisReversal{false, true});
@@ -96,7 +96,7 @@ void TestPreferences::reversalIsPerDevice()
     QCOMPARE(loaded.reversal(QStringLiteral("eqmod mount")), AxisReversal{});
 }
 
-void TestPreferences::badFileGivesDefaultsWithOneLine_data()
+void TestPreferences::bad_file_gives_defaults_with_one_line_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("as_folder");
@@ -114,7 +114,7 @@ void TestPreferences::badFileGivesDefaultsWithOneLine_data()
     QTest::newRow("a folder") << QByteArray() << true << QStringLiteral("nem olvasható");
 }
 
-void TestPreferences::badFileGivesDefaultsWithOneLine()
+void TestPreferences::bad_file_gives_defaults_with_one_line()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, as_folder);
@@ -135,7 +135,7 @@ void TestPreferences::badFileGivesDefaultsWithOneLine()
     QVERIFY(!QFile::exists(CONFIG_FILE));
 }
 
-void TestPreferences::keepsKeysItDoesNotKnow()
+void TestPreferences::keeps_keys_it_does_not_know()
 {
     write_preferences("{\"later_choice\": {\"a\": [1, 2]}, \"night_mode\": false}");
     Preferences preferences = Preferences::load();
@@ -146,7 +146,7 @@ void TestPreferences::keepsKeysItDoesNotKnow()
     QCOMPARE(saved.value("night_mode").toBool(), true);
 }
 
-void TestPreferences::wrongTypesReadAsDefaults()
+void TestPreferences::wrong_types_read_as_defaults()
 {
     write_preferences("{\"night_mode\": \"yes\", \"focuser_name\": 7, "
                       "\"reversal\": {\"M\": [true], \"N\": {\"west_east\": 1}}}");
@@ -161,7 +161,7 @@ void TestPreferences::wrongTypesReadAsDefaults()
     QCOMPARE(Preferences::load().reversal(QStringLiteral("M")), (AxisReversal{true, false}));
 }
 
-void TestPreferences::savingLeavesConfigIniAlone()
+void TestPreferences::saving_leaves_config_ini_alone()
 {
     QVERIFY(
         save_config(QStringLiteral("Telescope Simulator"), QStringLiteral("/dev/input/event3")));
@@ -180,7 +180,7 @@ void TestPreferences::savingLeavesConfigIniAlone()
                                 "external_mouse_path = /dev/input/event3\n\n"));
 }
 
-void TestPreferences::failedSaveKeepsOldFile()
+void TestPreferences::failed_save_keeps_old_file()
 {
     const QByteArray old = "{\"night_mode\": true}";
     write_preferences(old);
@@ -200,7 +200,7 @@ void TestPreferences::failedSaveKeepsOldFile()
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{PREFERENCES_FILE});
 }
 
-void TestPreferences::livesInTheChosenFolder()
+void TestPreferences::lives_in_the_chosen_folder()
 {
     const QString folder = QDir(m_dir->path()).filePath(QStringLiteral("new/settings"));
     set_config_folder(folder);
@@ -216,7 +216,7 @@ void TestPreferences::livesInTheChosenFolder()
     QVERIFY(Preferences::shared().night_mode());
 }
 
-void TestPreferences::damagedFileIsMovedAsideNotOverwritten_data()
+void TestPreferences::damaged_file_is_moved_aside_not_overwritten_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("said");
@@ -229,7 +229,7 @@ void TestPreferences::damagedFileIsMovedAsideNotOverwritten_data()
 
 // The user's choices in a file we cannot read are never lost: the file goes aside, named, and
 // the console says where.
-void TestPreferences::damagedFileIsMovedAsideNotOverwritten()
+void TestPreferences::damaged_file_is_moved_aside_not_overwritten()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, said);
@@ -261,7 +261,7 @@ void TestPreferences::damagedFileIsMovedAsideNotOverwritten()
 
 // Two instances in one folder: each save sets only what that instance changed, in the file as
 // the other left it.
-void TestPreferences::saveChangesOnlyWhatThisCopyChanged()
+void TestPreferences::save_changes_only_what_this_copy_changed()
 {
     write_preferences("{\"focuser_name\": \"F\", \"reversal\": {\"M\": {\"north_south\": true, "
                       "\"west_east\": false}}}");
@@ -284,7 +284,7 @@ void TestPreferences::saveChangesOnlyWhatThisCopyChanged()
 }
 
 // Another instance's save in progress holds the lock: the file is not written past it.
-void TestPreferences::lockedFileIsNotWritten()
+void TestPreferences::locked_file_is_not_written()
 {
     const QByteArray old = "{\"night_mode\": false}";
     write_preferences(old);

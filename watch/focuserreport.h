@@ -6,7 +6,7 @@
 struct IndiVector;
 
 // What a focuser reports, read from its messages beside the fields every device shares
-// (MountReport): how it can be moved, where it stands, whether it moves, and how many of its
+// (DeviceReport): how it can be moved, where it stands, whether it moves, and how many of its
 // steps have ended, so that the next step goes only once the last one is done.
 struct FocuserReport
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mount/watch/focuserreport.h"
+#include "watch/focuserreport.h"
 
 #include <QMap>
 #include <QMetaType>
@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <optional>
 
-// What the watched device reports, as the watch last heard it (a focuser too, see focuser): what
-// the window shows, and the slew rate and tracking state the proxy takes its next rate or tracking
-// step from.
-struct MountReport
+// What the watched device reports, as the watch last heard it: the link and the fields every device
+// shares, the mount's part (its axes, park, rates and tracking, which the window shows and the
+// proxy takes its next rate or tracking step from) and the focuser's part (focuser).
+struct DeviceReport
 {
     enum class Link {
         Connecting, // no connection to the server yet
@@ -78,10 +78,14 @@ struct MountReport
     bool axis_moving() const;
     // A motion axis reports Busy, whatever its switches say.
     bool axis_busy() const;
+    // The tracking state, when it is reported and differs from before's.
+    std::optional<bool> new_tracking(const DeviceReport &before) const;
+    // A rate is On, and it or the rates' labels differ from before's.
+    bool new_rate(const DeviceReport &before) const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;
-    bool operator==(const MountReport &other) const;
-    bool operator!=(const MountReport &other) const { return !(*this == other); }
+    bool operator==(const DeviceReport &other) const;
+    bool operator!=(const DeviceReport &other) const { return !(*this == other); }
 };
 
-Q_DECLARE_METATYPE(MountReport)
+Q_DECLARE_METATYPE(DeviceReport)

@@ -1,8 +1,8 @@
 #include "fakeserialmount.h"
 #include "indiserverfixture.h"
 #include "mount/ulvasmountproxy.h"
-#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QtTest>
 #include <memory>
@@ -45,20 +45,20 @@ void TestWatchSerialDriver::watches_driver()
     error = server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), device);
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), server.port(), device);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.wait_for([](const MountReport &r) { return r.holds_definitions(); }, 20000));
+    QVERIFY(reports.wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 20000));
     QCOMPARE(reports.last().tracking.has_value(), tracking);
     QVERIFY(reports.last().has_motion());
 
     UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), server.port(), device);
     proxy.move_west();
-    QVERIFY(reports.wait_for([](const MountReport &r) {
+    QVERIFY(reports.wait_for([](const DeviceReport &r) {
         return r.west_east && r.west_east->moving() && r.west_east->on == "MOTION_WEST";
     }));
     proxy.stop();
-    QVERIFY(reports.wait_for([](const MountReport &r) { return !r.moving(); }));
+    QVERIFY(reports.wait_for([](const DeviceReport &r) { return !r.moving(); }));
 }
 
 QTEST_GUILESS_MAIN(TestWatchSerialDriver)

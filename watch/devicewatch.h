@@ -1,12 +1,12 @@
 #pragma once
 
-#include "mount/watch/mountreport.h"
+#include "watch/devicereport.h"
 
 #include <QString>
 #include <QThread>
 #include <atomic>
 
-class MountState;
+class DeviceState;
 class QTcpSocket;
 
 // Stays connected to the INDI server and watches one device, beside the one-shot commands: it
@@ -16,10 +16,10 @@ class QTcpSocket;
 // again from 1 s only after a connection that was worth it. The controller (and through it the
 // proxy and the window) hears of it only through report_changed, a queued signal carrying plain
 // values. Stops within a wait slice once told to.
-class MountWatch final : public QThread
+class DeviceWatch final : public QThread
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(MountWatch)
+    Q_DISABLE_COPY_MOVE(DeviceWatch)
 
 public:
     static constexpr int FIRST_RETRY_MS = 1000;
@@ -37,15 +37,15 @@ public:
     // Up this long, a connection was worth it even when the device never showed.
     static constexpr int STAYED_UP_MS = 30000;
 
-    MountWatch(QString host, qint64 port, QString device, QObject *parent = nullptr);
-    ~MountWatch() override;
+    DeviceWatch(QString host, qint64 port, QString device, QObject *parent = nullptr);
+    ~DeviceWatch() override;
 
     void stop() { m_running = false; }
     // Told to stop, by stop() or by an interruption request, or the process is exiting.
     bool stopping() const;
 
 signals:
-    void report_changed(const MountReport &report);
+    void report_changed(const DeviceReport &report);
 
 protected:
     void run() override;
@@ -53,19 +53,19 @@ protected:
 private:
     // One connection, from connect to loss; returns whether it was worth it: the device defined
     // itself or the link stayed up a while.
-    bool watch_once(MountState &state);
-    bool connect_socket(QTcpSocket &socket, MountState &state);
-    void read_stream(QTcpSocket &socket, MountState &state);
+    bool watch_once(DeviceState &state);
+    bool connect_socket(QTcpSocket &socket, DeviceState &state);
+    void read_stream(QTcpSocket &socket, DeviceState &state);
     // After silent_ms without a byte: asks once, and returns false when the answer is overdue.
-    bool still_alive(QTcpSocket &socket, const MountState &state, qint64 silent_ms, bool &asked);
-    QByteArray liveness_question(const MountState &state) const;
+    bool still_alive(QTcpSocket &socket, const DeviceState &state, qint64 silent_ms, bool &asked);
+    QByteArray liveness_question(const DeviceState &state) const;
     void pause(int ms);
-    void publish(const MountReport &report);
+    void publish(const DeviceReport &report);
 
     const QString m_host;
     const qint64 m_port;
     const QString m_device;
     std::atomic<bool> m_running{true};
-    MountReport m_published;
+    DeviceReport m_published;
     bool m_published_once = false;
 };

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "mount/indi/indivector.h"
-#include "mount/watch/mountreport.h"
+#include "watch/devicereport.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 
 // Reads the device's messages, one at a time, into the report the watch publishes.
-class MountState final
+class DeviceState final
 {
 public:
     static constexpr int MAX_REFUSAL_LENGTH = 512;
@@ -21,7 +21,7 @@ public:
     // Forgets the device: nothing is known of it on a new connection.
     void forget_device();
 
-    MountReport report;
+    DeviceReport report;
 
 private:
     void apply_vector(const IndiVector &vector);

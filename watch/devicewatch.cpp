@@ -1,10 +1,10 @@
-#include "mount/watch/mountwatch.h"
+#include "watch/devicewatch.h"
 
 #include "mount/indi/indinames.h"
 #include "mount/indi/indistreamframer.h"
 #include "mount/indi/indiwriter.h"
 #include "mount/link/serveraddress.h"
-#include "mount/watch/mountstate.h"
+#include "watch/devicestate.h"
 
 #include "common/crashsignalstack.h"
 
@@ -33,8 +33,8 @@ std::atomic<int> running_watches{0};
 void stop_watches_at_exit()
 {
     process_exiting = true;
-    const auto limit =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * MountWatch::WAIT_SLICE_MS);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(2 * DeviceWatch::WAIT_SLICE_MS);
     while (running_watches.load() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -56,28 +56,28 @@ struct RunningWatch
 
 } // namespace
 
-MountWatch::MountWatch(QString host, qint64 port, QString device, QObject *parent)
+DeviceWatch::DeviceWatch(QString host, qint64 port, QString device, QObject *parent)
     : QThread(parent), m_host(std::move(host)), m_port(port), m_device(std::move(device))
 {
-    qRegisterMetaType<MountReport>();
+    qRegisterMetaType<DeviceReport>();
 }
 
-MountWatch::~MountWatch()
+DeviceWatch::~DeviceWatch()
 {
     stop();
     wait();
 }
 
-bool MountWatch::stopping() const
+bool DeviceWatch::stopping() const
 {
     return !m_running || process_exiting.load() || isInterruptionRequested();
 }
 
-void MountWatch::run()
+void DeviceWatch::run()
 {
     const CrashSignalStack crash_stack;
     const RunningWatch running;
-    MountState state;
+    DeviceState state;
     int retry_ms = FIRST_RETRY_MS;
     while (!stopping()) {
         // A server that accepts and closes at once must not be hammered every second.
@@ -86,7 +86,7 @@ void MountWatch::run()
         if (stopping())
             break;
         state.forget_device();
-        state.report.link = MountReport::Link::Lost;
+        state.report.link = DeviceReport::Link::Lost;
         state.report.retry_seconds = retry_ms / 1000;
         publish(state.report);
         pause(retry_ms);
@@ -94,7 +94,7 @@ void MountWatch::run()
     }
 }
 
-bool MountWatch::watch_once(MountState &state)
+bool DeviceWatch::watch_once(DeviceState &state)
 {
     QTcpSocket socket;
     // Never more than one chunk waits in Qt's buffer; the framer bounds the rest.
@@ -106,7 +106,7 @@ bool MountWatch::watch_once(MountState &state)
                   IndiWriter::enable_blob(m_device, QStringLiteral("Never")))
                      .toUtf8() +
                  ping());
-    state.report.link = MountReport::Link::Connected;
+    state.report.link = DeviceReport::Link::Connected;
     state.report.link_error.clear();
     state.report.retry_seconds = 0;
     state.report.server_heard = false;
@@ -118,7 +118,7 @@ bool MountWatch::watch_once(MountState &state)
     return state.report.device_known || up.elapsed() >= STAYED_UP_MS;
 }
 
-bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
+bool DeviceWatch::connect_socket(QTcpSocket &socket, DeviceState &state)
 {
     ServerAddress address;
     const QString error = address.resolve(m_host, m_port, [this] { return stopping(); });
@@ -142,9 +142,9 @@ bool MountWatch::connect_socket(QTcpSocket &socket, MountState &state)
     return false;
 }
 
-void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
+void DeviceWatch::read_stream(QTcpSocket &socket, DeviceState &state)
 {
-    IndiStreamFramer framer(m_device, MountState::properties());
+    IndiStreamFramer framer(m_device, DeviceState::properties());
     QElapsedTimer since_definition;
     since_definition.start();
     QElapsedTimer since_data;
@@ -175,8 +175,8 @@ void MountWatch::read_stream(QTcpSocket &socket, MountState &state)
     state.report.link_error = socket.errorString();
 }
 
-bool MountWatch::still_alive(QTcpSocket &socket, const MountState &state, qint64 silent_ms,
-                             bool &asked)
+bool DeviceWatch::still_alive(QTcpSocket &socket, const DeviceState &state, qint64 silent_ms,
+                              bool &asked)
 {
     if (silent_ms >= PROBE_AFTER_MS + ANSWER_LIMIT_MS)
         return false;
@@ -189,14 +189,14 @@ bool MountWatch::still_alive(QTcpSocket &socket, const MountState &state, qint64
 }
 
 // A property of the device goes through its driver, so a hung driver goes unanswered too.
-QByteArray MountWatch::liveness_question(const MountState &state) const
+QByteArray DeviceWatch::liveness_question(const DeviceState &state) const
 {
     if (!state.report.driver_connected.has_value())
         return ping();
     return IndiWriter::get_properties(m_device, IndiNames::CONNECTION).toUtf8();
 }
 
-void MountWatch::pause(int ms)
+void DeviceWatch::pause(int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -204,7 +204,7 @@ void MountWatch::pause(int ms)
         msleep(WAIT_SLICE_MS);
 }
 
-void MountWatch::publish(const MountReport &report)
+void DeviceWatch::publish(const DeviceReport &report)
 {
     if (process_exiting.load() || (m_published_once && report == m_published))
         return;

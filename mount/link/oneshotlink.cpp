@@ -1,9 +1,9 @@
-#include "focus/focuserlink.h"
+#include "mount/link/oneshotlink.h"
 
 #include "common/consoleline.h"
 #include "mount/link/oneshotsocket.h"
 
-QString FocuserLink::send(const QString &host, qint64 port, const QByteArray &message)
+QString OneShotLink::send(const QString &host, qint64 port, const QByteArray &message)
 {
     QString error;
     if (!m_server.holds(host, port))

@@ -1,20 +1,20 @@
 #include "reportrecorder.h"
 
-#include "mount/watch/mountwatch.h"
+#include "watch/devicewatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-ReportRecorder::ReportRecorder(MountWatch &watch)
+ReportRecorder::ReportRecorder(DeviceWatch &watch)
 {
-    connect(&watch, &MountWatch::report_changed, this, [this](const MountReport &report) {
+    connect(&watch, &DeviceWatch::report_changed, this, [this](const DeviceReport &report) {
         m_last = report;
         ++m_count;
     });
 }
 
-bool ReportRecorder::wait_for(const std::function<bool(const MountReport &)> &fits, int timeout_ms)
+bool ReportRecorder::wait_for(const std::function<bool(const DeviceReport &)> &fits, int timeout_ms)
 {
     QElapsedTimer timer;
     timer.start();

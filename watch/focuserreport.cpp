@@ -1,4 +1,4 @@
-#include "mount/watch/focuserreport.h"
+#include "watch/focuserreport.h"
 
 #include "mount/indi/indinames.h"
 #include "mount/indi/indivector.h"

@@ -1,17 +1,17 @@
 #include "indiserverfixture.h"
 #include "ipv6relay.h"
-#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QtTest>
 #include <memory>
 
-using Check = std::function<bool(const MountReport &)>;
+using Check = std::function<bool(const DeviceReport &)>;
 Q_DECLARE_METATYPE(Check)
 
 // Against the real indiserver and telescope simulator: what the mount reports reaches the window,
 // also when another client changes it.
-class TestMountWatch : public QObject
+class TestDeviceWatch : public QObject
 {
     Q_OBJECT
 
@@ -26,42 +26,42 @@ private slots:
     void sees_the_driver_disconnected();
     void tells_device_not_on_server();
     void reconnects_when_server_returns();
-    void gives_up_on_aServer_that_stops_answering();
-    void keeps_aQuiet_link_to_aServer_that_answers();
+    void gives_up_on_a_server_that_stops_answering();
+    void keeps_a_quiet_link_to_a_server_that_answers();
     void watches_over_ipv6_data();
     void watches_over_ipv6();
 
 private:
     IndiServerFixture m_server;
-    std::unique_ptr<MountWatch> m_watch;
+    std::unique_ptr<DeviceWatch> m_watch;
     std::unique_ptr<ReportRecorder> m_reports;
 };
 
-void TestMountWatch::initTestCase()
+void TestDeviceWatch::initTestCase()
 {
     const QString error = m_server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void TestMountWatch::init()
+void TestDeviceWatch::init()
 {
-    m_watch = std::make_unique<MountWatch>(QStringLiteral("127.0.0.1"), m_server.port(),
-                                           m_server.device_name());
+    m_watch = std::make_unique<DeviceWatch>(QStringLiteral("127.0.0.1"), m_server.port(),
+                                            m_server.device_name());
     m_reports = std::make_unique<ReportRecorder>(*m_watch);
     m_watch->start();
-    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
+    QVERIFY(m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }));
 }
 
-void TestMountWatch::cleanup()
+void TestDeviceWatch::cleanup()
 {
     m_reports.reset();
     m_watch.reset();
 }
 
-void TestMountWatch::holds_the_definitions_once_settled()
+void TestDeviceWatch::holds_the_definitions_once_settled()
 {
-    const MountReport &report = m_reports->last();
-    QCOMPARE(report.link, MountReport::Link::Connected);
+    const DeviceReport &report = m_reports->last();
+    QCOMPARE(report.link, DeviceReport::Link::Connected);
     QVERIFY(report.device_known);
     QCOMPARE(report.driver_connected, std::optional<bool>(true));
     QVERIFY(report.north_south && report.west_east);
@@ -76,48 +76,48 @@ void TestMountWatch::holds_the_definitions_once_settled()
 
 // Debian's simulator (indi-bin 1.9.9) defines the pier side: the watch reads the side that
 // another client reads.
-void TestMountWatch::reports_the_pier_side_the_driver_reports()
+void TestDeviceWatch::reports_the_pier_side_the_driver_reports()
 {
     const QMap<QString, QString> pier = m_server.property(QStringLiteral("TELESCOPE_PIER_SIDE"));
     QVERIFY2(pier.key(QStringLiteral("On")).startsWith(QLatin1String("PIER_")),
              qPrintable(QStringList(pier.keys()).join(' ')));
-    const MountReport::PierSide side = pier.key(QStringLiteral("On")) == "PIER_EAST"
-                                           ? MountReport::PierSide::East
-                                           : MountReport::PierSide::West;
-    QVERIFY(m_reports->wait_for([side](const MountReport &r) { return r.pier_side == side; }));
+    const DeviceReport::PierSide side = pier.key(QStringLiteral("On")) == "PIER_EAST"
+                                            ? DeviceReport::PierSide::East
+                                            : DeviceReport::PierSide::West;
+    QVERIFY(m_reports->wait_for([side](const DeviceReport &r) { return r.pier_side == side; }));
 }
 
-void TestMountWatch::sees_changes_by_another_client_data()
+void TestDeviceWatch::sees_changes_by_another_client_data()
 {
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<Check>("check");
 
     QTest::newRow("tracking switched on")
         << QStringList{"TELESCOPE_TRACK_STATE.TRACK_ON=On"}
-        << Check([](const MountReport &r) { return r.tracking == true; });
+        << Check([](const DeviceReport &r) { return r.tracking == true; });
     QTest::newRow("tracking switched off")
         << QStringList{"TELESCOPE_TRACK_STATE.TRACK_OFF=On"}
-        << Check([](const MountReport &r) { return r.tracking == false; });
+        << Check([](const DeviceReport &r) { return r.tracking == false; });
     QTest::newRow("slew rate set to Max")
         << QStringList{"TELESCOPE_SLEW_RATE.4x=On"}
-        << Check([](const MountReport &r) { return r.rate_index == 3; });
+        << Check([](const DeviceReport &r) { return r.rate_index == 3; });
     QTest::newRow("slew rate set to Guide")
         << QStringList{"TELESCOPE_SLEW_RATE.1x=On"}
-        << Check([](const MountReport &r) { return r.rate_index == 0; });
+        << Check([](const DeviceReport &r) { return r.rate_index == 0; });
     QTest::newRow("moving west") << QStringList{"TELESCOPE_MOTION_WE.MOTION_WEST=On"}
-                                 << Check([](const MountReport &r) {
+                                 << Check([](const DeviceReport &r) {
                                         return r.moving() &&
                                                r.west_east->on == QLatin1String("MOTION_WEST");
                                     });
     QTest::newRow("stopped") << QStringList{"TELESCOPE_MOTION_WE.MOTION_WEST=Off"}
-                             << Check([](const MountReport &r) { return !r.moving(); });
+                             << Check([](const DeviceReport &r) { return !r.moving(); });
     QTest::newRow("parked") << QStringList{"TELESCOPE_PARK.PARK=On"}
-                            << Check([](const MountReport &r) { return r.parked == true; });
+                            << Check([](const DeviceReport &r) { return r.parked == true; });
     QTest::newRow("unparked") << QStringList{"TELESCOPE_PARK.UNPARK=On"}
-                              << Check([](const MountReport &r) { return r.parked == false; });
+                              << Check([](const DeviceReport &r) { return r.parked == false; });
 }
 
-void TestMountWatch::sees_changes_by_another_client()
+void TestDeviceWatch::sees_changes_by_another_client()
 {
     QFETCH(QStringList, assignments);
     QFETCH(Check, check);
@@ -126,91 +126,93 @@ void TestMountWatch::sees_changes_by_another_client()
     QVERIFY(m_reports->wait_for(check, 30000));
 }
 
-void TestMountWatch::sees_the_driver_disconnected()
+void TestDeviceWatch::sees_the_driver_disconnected()
 {
     m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
-    const bool seen = m_reports->wait_for([](const MountReport &r) {
+    const bool seen = m_reports->wait_for([](const DeviceReport &r) {
         return r.device_known && r.driver_connected == false && !r.has_motion();
     });
     m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
     QVERIFY(seen);
-    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }));
+    QVERIFY(m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }));
 }
 
-void TestMountWatch::tells_device_not_on_server()
+void TestDeviceWatch::tells_device_not_on_server()
 {
-    MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.wait_for([](const MountReport &r) {
-        return r.link == MountReport::Link::Connected && r.settled && !r.device_known;
+    QVERIFY(reports.wait_for([](const DeviceReport &r) {
+        return r.link == DeviceReport::Link::Connected && r.settled && !r.device_known;
     }));
 }
 
-void TestMountWatch::reconnects_when_server_returns()
+void TestDeviceWatch::reconnects_when_server_returns()
 {
     m_server.stop();
-    QVERIFY(m_reports->wait_for([](const MountReport &r) {
-        return r.link == MountReport::Link::Lost && r.retry_seconds >= 1 && !r.device_known;
+    QVERIFY(m_reports->wait_for([](const DeviceReport &r) {
+        return r.link == DeviceReport::Link::Lost && r.retry_seconds >= 1 && !r.device_known;
     }));
     const QString error = m_server.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(
+        m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A stopped server process still has its kernel acknowledge every segment: TCP alone never
 // tells. The state it last sent must not pass for the current one.
-void TestMountWatch::gives_up_on_aServer_that_stops_answering()
+void TestDeviceWatch::gives_up_on_a_server_that_stops_answering()
 {
     m_server.pause();
     const bool lost = m_reports->wait_for(
-        [](const MountReport &r) {
-            return r.link == MountReport::Link::Lost && !r.link_error.isEmpty() &&
+        [](const DeviceReport &r) {
+            return r.link == DeviceReport::Link::Lost && !r.link_error.isEmpty() &&
                    !r.holds_definitions() && !r.device_known;
         },
         30000);
     m_server.resume();
     QVERIFY(lost);
-    QVERIFY(m_reports->wait_for([](const MountReport &r) { return r.holds_definitions(); }, 40000));
+    QVERIFY(
+        m_reports->wait_for([](const DeviceReport &r) { return r.holds_definitions(); }, 40000));
 }
 
 // A server without the device sends nothing about it; being asked, it still answers, so the
 // link stays up and the device is reported missing, not the server silent.
-void TestMountWatch::keeps_aQuiet_link_to_aServer_that_answers()
+void TestDeviceWatch::keeps_a_quiet_link_to_a_server_that_answers()
 {
-    MountWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("Nobody"));
     ReportRecorder reports(watch);
     int losses = 0;
-    connect(&watch, &MountWatch::report_changed, this,
-            [&](const MountReport &r) { losses += r.link == MountReport::Link::Lost; });
+    connect(&watch, &DeviceWatch::report_changed, this,
+            [&](const DeviceReport &r) { losses += r.link == DeviceReport::Link::Lost; });
     watch.start();
-    const int quiet_ms = MountWatch::PROBE_AFTER_MS + MountWatch::ANSWER_LIMIT_MS + 5000;
+    const int quiet_ms = DeviceWatch::PROBE_AFTER_MS + DeviceWatch::ANSWER_LIMIT_MS + 5000;
     QVERIFY(!reports.wait_for(
-        [](const MountReport &r) { return r.link == MountReport::Link::Lost; }, quiet_ms));
+        [](const DeviceReport &r) { return r.link == DeviceReport::Link::Lost; }, quiet_ms));
     QCOMPARE(losses, 0);
     QVERIFY(reports.last().settled && !reports.last().device_known);
     QVERIFY(reports.last().server_heard);
 }
 
-void TestMountWatch::watches_over_ipv6_data()
+void TestDeviceWatch::watches_over_ipv6_data()
 {
     QTest::addColumn<QString>("host");
     QTest::newRow("bare") << QStringLiteral("::1");
     QTest::newRow("in brackets") << QStringLiteral("[::1]");
 }
 
-void TestMountWatch::watches_over_ipv6()
+void TestDeviceWatch::watches_over_ipv6()
 {
     QFETCH(QString, host);
     Ipv6Relay relay(m_server.port());
     if (relay.port() == 0)
         QSKIP("no IPv6 loopback on this machine");
-    MountWatch watch(host, relay.port(), m_server.device_name());
+    DeviceWatch watch(host, relay.port(), m_server.device_name());
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY2(reports.wait_for([](const MountReport &r) { return r.holds_definitions(); }),
+    QVERIFY2(reports.wait_for([](const DeviceReport &r) { return r.holds_definitions(); }),
              qPrintable(reports.last().link_error));
 }
 
-QTEST_GUILESS_MAIN(TestMountWatch)
-#include "tst_mountwatch.moc"
+QTEST_GUILESS_MAIN(TestDeviceWatch)
+#include "tst_devicewatch.moc"

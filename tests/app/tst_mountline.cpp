@@ -4,7 +4,10 @@
 #include "blackholeserver.h"
 #include "closedport.h"
 #include "control/controller.h"
-#include "control/mountmonitor.h"
+#include "control/devicemonitor.h"
+#include "control/mountsafety.h"
+#include "control/stopfollower.h"
+#include "control/stopwatchdog.h"
 #include "fakeindiserver.h"
 #include "indiserverfixture.h"
 #include "input/evdevlibrary.h"
@@ -24,7 +27,7 @@
 #include <functional>
 #include <limits>
 
-using ReportChange = std::function<void(MountReport &)>;
+using ReportChange = std::function<void(DeviceReport &)>;
 Q_DECLARE_METATYPE(ReportChange)
 
 namespace {
@@ -112,7 +115,7 @@ private:
 
 } // namespace
 
-class MountMonitorTest final : public WindowTest
+class MountLineTest final : public WindowTest
 {
     Q_OBJECT
 
@@ -124,19 +127,25 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
+    // Against the simulator; the tests that make the reports by hand need only the window.
     void init()
     {
         open_window(m_server.device_name());
         m_window->txt_port->setText(QString::number(m_server.port()));
         emit m_window->txt_port->editingFinished();
+        m_view = m_window->findChild<DeviceMonitor *>();
+        m_control = m_window->findChild<Controller *>();
+        m_control->set_target(
+            {QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name()});
+        if (QByteArray(QTest::currentTestFunction()).startsWith("line_"))
+            return m_view->stop_watching();
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
-        m_view = m_window->findChild<MountMonitor *>();
         QVERIFY(wait_for_definitions());
     }
 
     void cleanup() { close_window(); }
 
-    void testChangesByAnotherClientReachTheLabels_data()
+    void changes_by_another_client_reach_the_labels_data()
     {
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("label");
@@ -164,7 +173,7 @@ private slots:
                                   << "Mechanika: ÁLL";
     }
 
-    void testChangesByAnotherClientReachTheLabels()
+    void changes_by_another_client_reach_the_labels()
     {
         QFETCH(QString, assignment);
         QFETCH(QString, label);
@@ -174,7 +183,7 @@ private slots:
     }
 
     // The simulator reports its pier side: the mount line shows it below the state, as a hint.
-    void testPierSideOfTheSimulatorIsAHint()
+    void pier_side_of_the_simulator_is_a_hint()
     {
         const QString side =
             m_server.property(QStringLiteral("TELESCOPE_PIER_SIDE")).key(QStringLiteral("On"));
@@ -189,20 +198,23 @@ private slots:
         QVERIFY(!m_window->lbl_mount->styleSheet().contains(RED));
     }
 
-    // Between control runs the next wheel step goes on from the mount's own rate.
-    void testProxyFollowsTheMountsRate()
+    // Between control runs the next start goes on from the mount's own rate.
+    void next_start_takes_the_mounts_rate()
     {
-        m_window->proxy->slew_rate_names = m_view->report().rate_names;
         m_server.set_property(QStringLiteral("TELESCOPE_SLEW_RATE.2x=On"));
         QVERIFY(starts_with(m_window->lbl_slew_name, QStringLiteral("Centering")));
+        m_window->mouse_path = GONE_MOUSE;
+        m_window->toggle_proxy();
+        QVERIFY(m_answerer->waitForBoxes(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_control->running(), 10000);
+        QCOMPARE(m_window->lbl_slew_name->text(), QStringLiteral("Centering"));
         QCOMPARE(m_window->proxy->current_rate_idx, 1);
     }
 
     // The simulator refuses motion while parked, with a warning: the window shows it, in red.
-    void testRefusalOfOurCommandShowsInRed()
+    void refusal_of_our_command_shows_in_red()
     {
         QVERIFY(park_at_rest());
-        m_window->proxy->indi_port = m_server.port();
         m_window->proxy->move_west();
         m_view->note_command(our_command(MOTION));
         const bool refused =
@@ -222,41 +234,22 @@ private slots:
         QVERIFY(cleared);
     }
 
-    // The watch's report of a refusal and the worker's note of the command it answers travel
-    // on two threads: the refusal may come first, and must still be shown.
-    void testRefusalBeforeTheNoteOfItsCommandShows()
-    {
-        m_view->stop_watching();
-        MountReport refused = m_view->report();
-        refused.refusal = QStringLiteral("[WARNING] Please unpark the mount first.");
-        ++refused.refusal_count;
-        refused.refusal_position = 1000;
-        QTest::qWait(MountMonitor::ANSWER_MS + 100); // no command of ours in view
-        m_view->take_report(refused);
-        m_view->note_command(our_command(MOTION));
-        QCOMPARE(m_window->lbl_mount->text(), refused.refusal);
-        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
-        m_view->note_command(our_command(MOTION));
-        QVERIFY(m_window->lbl_mount->text() != refused.refusal);
-    }
-
     // The simulator, parked, refuses another client's change of the tracking mode with a warning
     // to the whole device; our slew rate step just before was answered: the warning is not ours.
-    void testAnotherClientsWarningIsNotOurAnswer()
+    void another_clients_warning_is_not_our_answer()
     {
         QVERIFY(park_at_rest());
-        const MountReport before = m_view->report();
-        m_window->proxy->indi_port = m_server.port();
+        const DeviceReport before = m_view->report();
         m_window->proxy->slew_rate_names = before.rate_names;
         m_window->proxy->slew_rates = before.rate_labels;
         m_window->proxy->set_slew_rate(before.rate_index == 0 ? 1 : 0);
         m_view->note_command(our_command({IndiNames::SLEW_RATE}));
-        const bool answered = wait_for_report([&](const MountReport &r) {
+        const bool answered = wait_for_report([&](const DeviceReport &r) {
             return r.set_positions.value(IndiNames::SLEW_RATE) !=
                    before.set_positions.value(IndiNames::SLEW_RATE);
         });
         m_server.set_property(QStringLiteral("TELESCOPE_TRACK_MODE.TRACK_LUNAR=On"));
-        const bool warned = wait_for_report([&](const MountReport &r) {
+        const bool warned = wait_for_report([&](const DeviceReport &r) {
             return r.refusal_count != before.refusal_count &&
                    r.refusal.contains(QLatin1String("Unpark before changing track mode"));
         });
@@ -270,91 +263,10 @@ private slots:
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ÁLL"), 60000));
     }
 
-    // Which refusal answers our command, with the watch's reports made by hand.
-    void testRefusalMatchesOurCommand_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("property");     // the refusal's; empty: the whole device
-        QTest::addColumn<bool>("answered_before"); // the driver set the command's property first
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("an alert on the property we set")
-            << "rate" << IndiNames::SLEW_RATE << false << true;
-        QTest::newRow("an alert on the property we set, after its first answer")
-            << "rate" << IndiNames::SLEW_RATE << true << true;
-        QTest::newRow("an alert on another property")
-            << "rate" << IndiNames::PARK << false << false;
-        QTest::newRow("an alert on an axis after a direction")
-            << "motion" << IndiNames::MOTION_NS << false << true;
-        QTest::newRow("a device warning before the driver answered")
-            << "rate" << QString() << false << true;
-        QTest::newRow("a device warning after the driver answered")
-            << "rate" << QString() << true << false;
-        QTest::newRow("a device warning after a command to another device")
-            << "other device" << QString() << false << false;
-        QTest::newRow("a device warning after a command to another port")
-            << "other port" << QString() << false << false;
-        QTest::newRow("an alert after a command to another device")
-            << "other device" << IndiNames::SLEW_RATE << false << false;
-    }
-
-    void testRefusalMatchesOurCommand()
-    {
-        QFETCH(QString, command);
-        QFETCH(QString, property);
-        QFETCH(bool, answered_before);
-        QFETCH(bool, shown);
-        m_view->stop_watching();
-        MountMonitor::Command sent =
-            our_command(command == "motion" ? MOTION : QStringList{IndiNames::SLEW_RATE});
-        if (command == "other device")
-            sent.device = QStringLiteral("Another Mount");
-        if (command == "other port")
-            sent.port = m_server.port() + 1;
-        MountReport report = m_view->report();
-        m_view->note_command(sent);
-        const QString state_line = m_window->lbl_mount->text();
-        quint64 position = report.refusal_position + 100;
-        if (answered_before) {
-            report.set_positions.insert(sent.properties.first(), ++position);
-            m_view->take_report(report);
-        }
-        report.refusal = QStringLiteral("[WARNING] Refused");
-        report.refusal_property = property;
-        report.refusal_position = ++position;
-        ++report.refusal_count;
-        m_view->take_report(report);
-        QCOMPARE(m_window->lbl_mount->text(), shown ? report.refusal : state_line);
-        QCOMPARE(m_window->lbl_mount->styleSheet().contains(RED), shown);
-    }
-
-    // The driver's answer and a warning before it reach the window in one report: the order in
-    // the stream tells, not the order in the report.
-    void testWarningBeforeTheAnswerInOneReportIsOurs()
-    {
-        m_view->stop_watching();
-        MountReport report = m_view->report();
-        m_view->note_command(our_command(MOTION));
-        report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
-        report.refusal_property.clear();
-        report.refusal_position = 500;
-        ++report.refusal_count;
-        report.set_positions.insert(IndiNames::MOTION_WE, 501);
-        m_view->take_report(report);
-        QCOMPARE(m_window->lbl_mount->text(), report.refusal);
-        // And after it, in one report, a warning is someone else's.
-        m_view->note_command(our_command(MOTION));
-        report.set_positions.insert(IndiNames::MOTION_WE, 502);
-        report.refusal_position = 503;
-        ++report.refusal_count;
-        m_view->take_report(report);
-        QVERIFY(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")));
-    }
-
     // A refusal of the mount watched before is no news about the one watched now.
-    void testAlarmGoesWhenTheTargetChanges()
+    void line_alarm_goes_when_the_target_changes()
     {
-        m_view->stop_watching();
-        MountReport report = m_view->report();
+        DeviceReport report = defined_mount();
         m_view->note_command(our_command(MOTION));
         report.refusal = QStringLiteral("[WARNING] Please unpark the mount.");
         report.refusal_position += 100;
@@ -368,12 +280,12 @@ private slots:
     }
 
     // The line says only what the mount's report tells.
-    void testLineTellsOnlyWhatIsKnown_data()
+    void line_tells_only_what_is_known_data()
     {
         QTest::addColumn<ReportChange>("change");
         QTest::addColumn<QString>("line");
         const auto at = [](double ra, double dec) {
-            return ReportChange([ra, dec](MountReport &r) {
+            return ReportChange([ra, dec](DeviceReport &r) {
                 r.ra_hours = ra;
                 r.dec_degrees = dec;
             });
@@ -393,31 +305,31 @@ private slots:
         QTest::newRow("infinite") << at(inf, -inf) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("out of range") << at(1e300, 1e300) << QString::fromUtf8("Mechanika: ÁLL");
         QTest::newRow("the pier side, on a line of its own")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.ra_hours = 5.5;
                    r.dec_degrees = -12.25;
-                   r.pier_side = MountReport::PierSide::West;
+                   r.pier_side = DeviceReport::PierSide::West;
                })
             << QString::fromUtf8("Mechanika: ÁLL  RA 05:30:00  Dec -12°15′00″\n"
                                  "Pillér oldal: NYUGAT (a meghajtó szerint)");
-        QTest::newRow("the pier side of a parked mount") << ReportChange([](MountReport &r) {
+        QTest::newRow("the pier side of a parked mount") << ReportChange([](DeviceReport &r) {
             r.parked = true;
-            r.pier_side = MountReport::PierSide::East;
+            r.pier_side = DeviceReport::PierSide::East;
         }) << QString::fromUtf8("Mechanika: PARKOLVA\nPillér oldal: KELET (a meghajtó szerint)");
-        QTest::newRow("a moving axis deleted") << ReportChange([](MountReport &r) {
+        QTest::newRow("a moving axis deleted") << ReportChange([](DeviceReport &r) {
             r.west_east.reset();
             r.motion_unknown = QStringList{IndiNames::MOTION_WE};
         }) << QString::fromUtf8("Mechanika: MOZGÁS ISMERETLEN (K-NY)");
         QTest::newRow("a moving axis deleted, the other moving")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.west_east.reset();
                    r.north_south =
-                       MountReport::Axis{QStringLiteral("MOTION_NORTH"), QStringLiteral("Busy")};
+                       DeviceReport::Axis{QStringLiteral("MOTION_NORTH"), QStringLiteral("Busy")};
                    r.motion_unknown = QStringList{IndiNames::MOTION_WE};
                })
             << QString::fromUtf8("Mechanika: MOZOG (É-D)");
         QTest::newRow("both axes and a slew deleted on their way")
-            << ReportChange([](MountReport &r) {
+            << ReportChange([](DeviceReport &r) {
                    r.west_east.reset();
                    r.north_south.reset();
                    r.motion_unknown = QStringList{IndiNames::COORDINATES, IndiNames::MOTION_WE,
@@ -426,14 +338,13 @@ private slots:
             << QString::fromUtf8("Mechanika: MOZGÁS ISMERETLEN (É-D K-NY ráállás)");
     }
 
-    void testLineTellsOnlyWhatIsKnown()
+    void line_tells_only_what_is_known()
     {
         QFETCH(ReportChange, change);
         QFETCH(QString, line);
-        m_view->stop_watching();
-        MountReport report = m_view->report();
-        report.north_south = MountReport::Axis{QString(), QStringLiteral("Idle")};
-        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
+        DeviceReport report = defined_mount();
+        report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
         report.parked = false;
         report.parking = report.slewing = false;
         report.ra_hours.reset();
@@ -449,7 +360,7 @@ private slots:
 
     // A serial mount's firmware writes a degree sign in Latin-1 in the first answer, and another
     // driver keeps writing such bytes to every client: the watch reads on past them.
-    void testBytesThatAreNoUtf8ReadOn()
+    void bytes_that_are_no_utf8_read_on()
     {
         ScriptedDriverServer server(
             "( i=0; while [ $i -lt 100 ]; do\n"
@@ -477,7 +388,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 2000) {
-            QCOMPARE(m_view->report().link, MountReport::Link::Connected);
+            QCOMPARE(m_view->report().link, DeviceReport::Link::Connected);
             QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: MOZOG")),
                      qPrintable(m_window->lbl_mount->text()));
             QTest::qWait(20);
@@ -485,74 +396,20 @@ private slots:
     }
 
     // Our stop went through, yet the mount still reports motion a few seconds later.
-    void testMotionAfterOurStopShowsInRed()
+    void motion_after_our_stop_shows_in_red()
     {
         m_server.set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=On"));
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG")));
-        m_view->note_command(our_command(MOTION, true));
+        m_control->note_state(CaptureState::Stopped);
         const bool warned =
             starts_with(m_window->lbl_mount, QStringLiteral("A mechanika a STOP után is mozog!"));
         m_server.set_property(QStringLiteral("TELESCOPE_MOTION_WE.MOTION_WEST=Off"));
         QVERIFY(warned);
     }
 
-    // A stop of ours that ended our own motion, with an axis still moving a second later, is
-    // escalated once, with the abort where the driver has one; the line says so until the axes
-    // rest, and the later "still moving" alarm does not replace it.
-    void testStopNotTakenIsEscalated_data()
-    {
-        QTest::addColumn<bool>("ends_our_motion");
-        QTest::addColumn<bool>("still_moving");
-        QTest::addColumn<bool>("abort_defined");
-        QTest::addColumn<QString>("shown"); // empty: not escalated
-        QTest::newRow("abort defined")
-            << true << true << true
-            << "A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!";
-        QTest::newRow("no abort")
-            << true << true << false
-            << "A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!";
-        QTest::newRow("stopped in time") << true << false << true << QString();
-        QTest::newRow("motion another program started") << false << true << true << QString();
-    }
-
-    void testStopNotTakenIsEscalated()
-    {
-        QFETCH(bool, ends_our_motion);
-        QFETCH(bool, still_moving);
-        QFETCH(bool, abort_defined);
-        QFETCH(QString, shown);
-        m_view->stop_watching();
-        MountReport report = m_view->report();
-        report.abort_defined = abort_defined;
-        report.west_east =
-            still_moving ? MountReport::Axis{QStringLiteral("MOTION_WEST"), QStringLiteral("Busy")}
-                         : MountReport::Axis{QString(), QStringLiteral("Idle")};
-        m_view->take_report(report);
-        QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
-        MountMonitor::Command stop = our_command(MOTION, true);
-        stop.ends_our_motion = ends_our_motion;
-        stop.axis = WE;
-        stop.direction = QStringLiteral("MOTION_WEST");
-        m_view->note_command(stop);
-        QTest::qWait(MountMonitor::STOP_CHECK_MS + 300);
-        QCOMPARE(escalations.size(), shown.isEmpty() ? 0 : 1);
-        if (shown.isEmpty())
-            return;
-        QCOMPARE(escalations.first().first().toBool(), abort_defined);
-        QCOMPARE(m_window->lbl_mount->text(), shown);
-        QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
-        report.ra_hours = report.ra_hours.value_or(0) + 0.01; // on the move still
-        m_view->take_report(report);
-        QCOMPARE(m_window->lbl_mount->text(), shown);
-        report.west_east = MountReport::Axis{QString(), QStringLiteral("Idle")};
-        m_view->take_report(report);
-        QVERIFY2(m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika: ")),
-                 qPrintable(m_window->lbl_mount->text()));
-    }
-
     // Another client's motion that begins just after our stop of our west motion went through is
     // no failure of our stop: it is shown as the mount moving, never stopped nor aborted.
-    void testAnotherClientsMotionAfterOurStopIsLeftAlone_data()
+    void another_clients_motion_after_our_stop_is_left_alone_data()
     {
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("shown");
@@ -565,14 +422,13 @@ private slots:
                               << "TELESCOPE_ABORT_MOTION.ABORT=On";
     }
 
-    void testAnotherClientsMotionAfterOurStopIsLeftAlone()
+    void another_clients_motion_after_our_stop_is_left_alone()
     {
         QFETCH(QString, assignment);
         QFETCH(QString, shown);
         QFETCH(QString, undo);
-        auto *control = m_window->findChild<Controller *>();
-        control->proxy().indi_port = m_server.port();
-        QSignalSpy escalations(m_view, &MountMonitor::stop_not_taken);
+        Controller *control = m_control;
+        QSignalSpy escalations(control->safety().watchdog(), &StopWatchdog::stop_not_taken);
         control->proxy().move_west();
         control->note_state(CaptureState::West);
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: MOZOG (K-NY)")));
@@ -583,7 +439,7 @@ private slots:
         // A GOTO half the sky away: still slewing when our stop is judged.
         const double ra = std::fmod(m_view->report().ra_hours.value_or(0) + 12.0, 24.0);
         m_server.set_property(assignment.arg(ra));
-        QTest::qWait(MountMonitor::STOP_CHECK_MS + 500);
+        QTest::qWait(StopFollower::STOP_CHECK_MS + 500);
         const QString line = m_window->lbl_mount->text();
         m_server.set_property(undo);
         QCOMPARE(escalations.size(), 0);
@@ -594,7 +450,7 @@ private slots:
 
     // A stalled server would make the one-shot discovery fall back to the standard rates; the
     // watch already holds the simulator's own.
-    void testControlStartsFromTheWatch()
+    void control_starts_from_the_watch()
     {
         m_window->mouse_path = GONE_MOUSE;
         m_server.pause();
@@ -608,7 +464,7 @@ private slots:
         QVERIFY(m_answerer->waitForBoxes(1));
     }
 
-    void testDriverNotConnectedShowsInRed()
+    void driver_not_connected_shows_in_red()
     {
         m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
         const bool shown =
@@ -620,7 +476,7 @@ private slots:
     }
 
     // A device the server has, with its driver off, will not move, whatever rates it sends.
-    void testStartWithDriverOffSaysSo()
+    void start_with_driver_off_says_so()
     {
         m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
         const bool shown =
@@ -637,7 +493,7 @@ private slots:
         QVERIFY(wait_for_definitions());
     }
 
-    void testUnknownDeviceShowsInRed()
+    void unknown_device_shows_in_red()
     {
         m_window->txt_device_name->setText(QStringLiteral("Nobody"));
         emit m_window->txt_device_name->editingFinished();
@@ -648,7 +504,7 @@ private slots:
 
     // The stopped server's kernel still acknowledges: what the mount said last must not pass for
     // now, on the line or at a start of control.
-    void testStalledServerIsNotTakenAsCurrent()
+    void stalled_server_is_not_taken_as_current()
     {
         m_server.pause();
         const bool unknown =
@@ -666,7 +522,7 @@ private slots:
 
     // Each change leaves the old watch to end on its own thread, while it is still connecting;
     // nothing it still reports reaches the line.
-    void testChangingTheTargetDoesNotWait()
+    void changing_the_target_does_not_wait()
     {
         BlackHoleServer black_hole;
         QVERIFY(black_hole.port() != 0);
@@ -675,8 +531,8 @@ private slots:
         bool stale_state = false;
         for (int i = 0; i < 10; ++i) {
             in_changes.start();
-            m_view->watch(QStringLiteral("127.0.0.1"), black_hole.port(),
-                          QStringLiteral("Scope %1").arg(i));
+            m_view->watch({QStringLiteral("127.0.0.1"), black_hole.port(),
+                           QStringLiteral("Scope %1").arg(i)});
             spent_ms += in_changes.elapsed();
             QTest::qWait(20);
             stale_state |= m_window->lbl_mount->text().startsWith(QStringLiteral("Mechanika"));
@@ -687,10 +543,10 @@ private slots:
                  QStringLiteral("Figyelés: csatlakozás a szerverhez…"));
     }
 
-    void testSilentServerIsNotTakenForAMissingDevice()
+    void silent_server_is_not_taken_for_a_missing_device()
     {
         FakeIndiServer silent({});
-        m_view->watch(QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("Scope"));
+        m_view->watch({QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("Scope")});
         const QString said = QStringLiteral("Figyelés: a szerver nem válaszol");
         QVERIFY(wait_for_text(m_window->lbl_mount, [&](const QString &text) {
             return text == said || text.contains(QStringLiteral("nincs a szerveren"));
@@ -699,10 +555,10 @@ private slots:
         QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
     }
 
-    void testLostLinkSaysWhy()
+    void lost_link_says_why()
     {
         ClosedPort closed;
-        m_view->watch(QStringLiteral("127.0.0.1"), closed.port(), m_server.device_name());
+        m_view->watch({QStringLiteral("127.0.0.1"), closed.port(), m_server.device_name()});
         QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Figyelés: nincs kapcsolat")));
         QVERIFY2(m_window->lbl_mount->text().contains(QStringLiteral("Connection refused")),
                  qPrintable(m_window->lbl_mount->text()));
@@ -728,14 +584,26 @@ private:
 
     const QStringList MOTION{IndiNames::MOTION_NS, IndiNames::MOTION_WE};
 
-    // A command of ours to the simulator, as the window notes it.
-    MountMonitor::Command our_command(const QStringList &properties, bool stop_delivered = false)
+    // A connected mount at rest, as a watch that heard all its definitions reports it.
+    static DeviceReport defined_mount()
     {
-        return {QStringLiteral("127.0.0.1"), m_server.port(), m_server.device_name(), properties,
-                stop_delivered};
+        DeviceReport report;
+        report.link = DeviceReport::Link::Connected;
+        report.server_heard = report.settled = report.device_known = true;
+        report.driver_connected = true;
+        report.parked = false;
+        report.north_south = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        report.west_east = DeviceReport::Axis{QString(), QStringLiteral("Idle")};
+        return report;
     }
 
-    bool wait_for_report(const std::function<bool(const MountReport &)> &fits)
+    // A command of ours to the simulator, as the window notes it.
+    DeviceMonitor::Command our_command(const QStringList &properties)
+    {
+        return {m_control->target(), properties};
+    }
+
+    bool wait_for_report(const std::function<bool(const DeviceReport &)> &fits)
     {
         QElapsedTimer timer;
         timer.start();
@@ -754,8 +622,9 @@ private:
     }
 
     IndiServerFixture m_server;
-    MountMonitor *m_view = nullptr;
+    DeviceMonitor *m_view = nullptr;
+    Controller *m_control = nullptr;
 };
 
-QTEST_MAIN(MountMonitorTest)
-#include "tst_mountmonitor.moc"
+QTEST_MAIN(MountLineTest)
+#include "tst_mountline.moc"

@@ -1,16 +1,16 @@
 #include "mount/indi/indinames.h"
 #include "mount/indi/indistreamframer.h"
-#include "mount/watch/mountstate.h"
+#include "watch/devicestate.h"
 
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
-using Check = std::function<bool(const MountReport &)>;
+using Check = std::function<bool(const DeviceReport &)>;
 Q_DECLARE_METATYPE(Check)
 
 // The device's messages, cut from one stream as the server sends them, and what the window is told.
-class TestMountState : public QObject
+class TestDeviceState : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ private slots:
     void report_with_no_number_equals_itself();
 
 private:
-    static MountReport read_stream(const QList<QByteArray> &chunks, QString *error = nullptr);
+    static DeviceReport read_stream(const QList<QByteArray> &chunks, QString *error = nullptr);
     // What the framer hands on, each message as it is, and how many it passed over unread.
     static QList<QByteArray> frame(const QList<QByteArray> &chunks, QString *error = nullptr,
                                    quint64 *unreadable = nullptr);
@@ -112,10 +112,10 @@ QByteArray other(QByteArray xml)
 
 } // namespace
 
-MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString *error)
+DeviceReport TestDeviceState::read_stream(const QList<QByteArray> &chunks, QString *error)
 {
-    IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
-    MountState state;
+    IndiStreamFramer framer(QString::fromUtf8(DEVICE), DeviceState::properties());
+    DeviceState state;
     for (const QByteArray &chunk : chunks) {
         QList<IndiVector> messages;
         const QString problem = framer.feed(chunk, messages);
@@ -130,10 +130,10 @@ MountReport TestMountState::read_stream(const QList<QByteArray> &chunks, QString
     return state.report;
 }
 
-QList<QByteArray> TestMountState::frame(const QList<QByteArray> &chunks, QString *error,
-                                        quint64 *unreadable)
+QList<QByteArray> TestDeviceState::frame(const QList<QByteArray> &chunks, QString *error,
+                                         quint64 *unreadable)
 {
-    IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
+    IndiStreamFramer framer(QString::fromUtf8(DEVICE), DeviceState::properties());
     QList<QByteArray> messages;
     for (const QByteArray &chunk : chunks) {
         const QString problem = framer.feed(chunk, messages);
@@ -148,14 +148,14 @@ QList<QByteArray> TestMountState::frame(const QList<QByteArray> &chunks, QString
     return messages;
 }
 
-void TestMountState::reads_messages_data()
+void TestDeviceState::reads_messages_data()
 {
     QTest::addColumn<QList<QByteArray>>("stream");
     QTest::addColumn<Check>("check");
 
     QTest::newRow("a definition makes the device known, no motion yet")
         << QList<QByteArray>{def_switch("CONNECTION", {{"CONNECT", false}, {"DISCONNECT", true}})}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.device_known && r.driver_connected == false && !r.has_motion();
            });
     QTest::newRow("a busy axis with a switch on is moving")
@@ -163,135 +163,137 @@ void TestMountState::reads_messages_data()
                                         {{"MOTION_WEST", false}, {"MOTION_EAST", false}}),
                              set_switch("TELESCOPE_MOTION_WE",
                                         {{"MOTION_WEST", true}, {"MOTION_EAST", false}}, "Busy")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.moving() && r.west_east->on == "MOTION_WEST" && !r.north_south;
            });
     QTest::newRow("an idle axis with a switch on does not move")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_NS", {{"MOTION_NORTH", true}}, "Idle")}
-        << Check([](const MountReport &r) { return r.has_motion() && !r.moving(); });
+        << Check([](const DeviceReport &r) { return r.has_motion() && !r.moving(); });
     QTest::newRow("the axis switched off stops")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_NS", {{"MOTION_NORTH", true}}, "Busy"),
                              set_switch("TELESCOPE_MOTION_NS",
                                         {{"MOTION_NORTH", false}, {"MOTION_SOUTH", false}}, "Idle")}
-        << Check([](const MountReport &r) { return !r.moving() && r.north_south->on.isEmpty(); });
+        << Check([](const DeviceReport &r) { return !r.moving() && r.north_south->on.isEmpty(); });
     QTest::newRow("parked") << QList<QByteArray>{def_switch("TELESCOPE_PARK",
                                                             {{"PARK", true}, {"UNPARK", false}})}
-                            << Check([](const MountReport &r) { return r.parked == true; });
+                            << Check([](const DeviceReport &r) { return r.parked == true; });
     QTest::newRow("on its way to the park position")
         << QList<QByteArray>{set_switch("TELESCOPE_PARK", {{"PARK", true}, {"UNPARK", false}},
                                         "Busy")}
-        << Check([](const MountReport &r) { return r.parked == true && r.parking && r.moving(); });
+        << Check([](const DeviceReport &r) { return r.parked == true && r.parking && r.moving(); });
     QTest::newRow("a slew to a target moves the mount")
         << QList<QByteArray>{"<setNumberVector device=\"Scope\" name=\"EQUATORIAL_EOD_COORD\" "
                              "state=\"Busy\"><oneNumber name=\"RA\">1</oneNumber>"
                              "</setNumberVector>"}
-        << Check([](const MountReport &r) { return r.slewing && r.moving(); });
+        << Check([](const DeviceReport &r) { return r.slewing && r.moving(); });
     QTest::newRow("tracking switched by another client")
         << QList<QByteArray>{def_switch("TELESCOPE_TRACK_STATE",
                                         {{"TRACK_ON", false}, {"TRACK_OFF", true}}),
                              set_switch("TELESCOPE_TRACK_STATE",
                                         {{"TRACK_ON", true}, {"TRACK_OFF", false}}, "Busy")}
-        << Check([](const MountReport &r) { return r.tracking == true; });
+        << Check([](const DeviceReport &r) { return r.tracking == true; });
     QTest::newRow("no tracking property: tracking unknown")
-        << QList<QByteArray>{RATES} << Check([](const MountReport &r) { return !r.tracking; });
+        << QList<QByteArray>{RATES} << Check([](const DeviceReport &r) { return !r.tracking; });
     QTest::newRow("slew rates with labels and the one on")
-        << QList<QByteArray>{RATES} << Check([](const MountReport &r) {
+        << QList<QByteArray>{RATES} << Check([](const DeviceReport &r) {
                return r.rate_names == QStringList{"1x", "2x", "3x", "4x"} &&
                       r.rate_labels.first() == "L1x" && r.rate_index == 2;
            });
     QTest::newRow("slew rate changed by another client")
         << QList<QByteArray>{RATES,
                              set_switch("TELESCOPE_SLEW_RATE", {{"1x", true}, {"3x", false}}, "Ok")}
-        << Check([](const MountReport &r) { return r.rate_index == 0; });
+        << Check([](const DeviceReport &r) { return r.rate_index == 0; });
     QTest::newRow("coordinates as decimals")
-        << QList<QByteArray>{coordinates("5.5", "-12.25")} << Check([](const MountReport &r) {
+        << QList<QByteArray>{coordinates("5.5", "-12.25")} << Check([](const DeviceReport &r) {
                return qFuzzyCompare(*r.ra_hours, 5.5) && qFuzzyCompare(*r.dec_degrees, -12.25);
            });
     QTest::newRow("coordinates as sexagesimal")
         << QList<QByteArray>{coordinates("5:30:00", "-12:15:00")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return qFuzzyCompare(*r.ra_hours, 5.5) && qFuzzyCompare(*r.dec_degrees, -12.25);
            });
     QTest::newRow("a warning for the device is a refusal")
         << QList<QByteArray>{message(
                "[WARNING] Please unpark the mount before issuing any motion/sync commands.")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal_count == 1 && r.refusal.startsWith("[WARNING] Please unpark");
            });
     QTest::newRow("a plain message is no refusal")
         << QList<QByteArray>{message("[INFO] Slewing")}
-        << Check([](const MountReport &r) { return r.refusal_count == 0; });
+        << Check([](const DeviceReport &r) { return r.refusal_count == 0; });
     QTest::newRow("an alert answer is a refusal, with its message")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}}, "Alert",
                                         "Mount is parked")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal == "Mount is parked" && r.refusal_count == 1 && !r.moving();
            });
     QTest::newRow("a warning to the whole device names no property")
         << QList<QByteArray>{message("[WARNING] Please unpark the mount.")}
-        << Check([](const MountReport &r) { return r.refusal_property.isEmpty(); });
+        << Check([](const DeviceReport &r) { return r.refusal_property.isEmpty(); });
     QTest::newRow("an alert names its property")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}}, "Alert",
                                         "Mount is parked")}
-        << Check([](const MountReport &r) { return r.refusal_property == IndiNames::MOTION_WE; });
+        << Check([](const DeviceReport &r) { return r.refusal_property == IndiNames::MOTION_WE; });
     QTest::newRow("a warning in a vector's message names the vector")
         << QList<QByteArray>{RATES, set_switch("TELESCOPE_SLEW_RATE", {{"1x", true}}, "Ok",
                                                "[WARNING] Rate limited by the hand controller")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal_count == 1 && r.refusal_property == IndiNames::SLEW_RATE &&
                       r.refusal.startsWith("[WARNING] Rate limited");
            });
     QTest::newRow("an answer's place in the stream: the warning came before it")
         << QList<QByteArray>{message("[WARNING] Please unpark the mount."),
                              set_switch("TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}}, "Idle")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal_position > 0 &&
                       r.refusal_position < r.set_positions.value(IndiNames::MOTION_WE);
            });
     QTest::newRow("an answer's place in the stream: the warning came after it")
         << QList<QByteArray>{RATES, set_switch("TELESCOPE_SLEW_RATE", {{"1x", true}}, "Ok"),
                              message("[WARNING] Telescope is Parked, Unpark before tracking.")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.set_positions.value(IndiNames::SLEW_RATE) > 0 &&
                       r.refusal_position > r.set_positions.value(IndiNames::SLEW_RATE);
            });
     QTest::newRow("a definition is no answer")
         << QList<QByteArray>{RATES}
-        << Check([](const MountReport &r) { return r.set_positions.isEmpty(); });
+        << Check([](const DeviceReport &r) { return r.set_positions.isEmpty(); });
     QTest::newRow("coordinates that are no number are unknown")
         << QList<QByteArray>{coordinates("5", "10"), coordinates("nan", "nan")}
-        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+        << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("infinite coordinates are unknown")
         << QList<QByteArray>{coordinates("inf", "-inf")}
-        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+        << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("coordinates out of any range are unknown")
         << QList<QByteArray>{coordinates("1e300", "-1e300")}
-        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+        << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("a sexagesimal part too large for a number is unknown")
         << QList<QByteArray>{coordinates("1e999:00:00", "10:1e999")}
-        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+        << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("right ascension past 24 h, declination past 90 degrees are unknown")
         << QList<QByteArray>{coordinates("24.5", "-90.5")}
-        << Check([](const MountReport &r) { return !r.ra_hours && !r.dec_degrees; });
+        << Check([](const DeviceReport &r) { return !r.ra_hours && !r.dec_degrees; });
     QTest::newRow("the ends of the ranges are positions")
-        << QList<QByteArray>{coordinates("24:00:00", "-90")}
-        << Check([](const MountReport &r) { return r.ra_hours == 24.0 && r.dec_degrees == -90.0; });
+        << QList<QByteArray>{coordinates("24:00:00", "-90")} << Check([](const DeviceReport &r) {
+               return r.ra_hours == 24.0 && r.dec_degrees == -90.0;
+           });
     QTest::newRow("an axis deleted while it moved is unknown, not stopped")
         << QList<QByteArray>{MOVING_WEST,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>"}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return !r.west_east && r.motion_unknown == QStringList{IndiNames::MOTION_WE};
            });
     QTest::newRow("an axis deleted while it stood is just gone")
         << QList<QByteArray>{set_switch("TELESCOPE_MOTION_NS", {{"MOTION_NORTH", false}}, "Idle"),
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_NS\"/>"}
-        << Check([](const MountReport &r) { return !r.north_south && r.motion_unknown.isEmpty(); });
+        << Check(
+               [](const DeviceReport &r) { return !r.north_south && r.motion_unknown.isEmpty(); });
     QTest::newRow("an unknown axis defined again is known")
         << QList<QByteArray>{MOVING_WEST,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_MOTION_WE\"/>",
                              def_switch("TELESCOPE_MOTION_WE",
                                         {{"MOTION_WEST", false}, {"MOTION_EAST", false}})}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.west_east && !r.moving() && r.motion_unknown.isEmpty();
            });
     QTest::newRow("a slew and a parking deleted on their way are unknown")
@@ -301,36 +303,36 @@ void TestMountState::reads_messages_data()
                              set_switch("TELESCOPE_PARK", {{"PARK", true}}, "Busy"),
                              "<delProperty device=\"Scope\" name=\"EQUATORIAL_EOD_COORD\"/>",
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_PARK\"/>"}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return !r.moving() &&
                       r.motion_unknown == QStringList{IndiNames::COORDINATES, IndiNames::PARK};
            });
-    using Side = MountReport::PierSide;
+    using Side = DeviceReport::PierSide;
     const QByteArray pier_east =
         def_switch("TELESCOPE_PIER_SIDE", {{"PIER_WEST", false}, {"PIER_EAST", true}});
     QTest::newRow("the pier side the driver reports")
         << QList<QByteArray>{pier_east}
-        << Check([](const MountReport &r) { return r.pier_side == Side::East; });
+        << Check([](const DeviceReport &r) { return r.pier_side == Side::East; });
     QTest::newRow("the other pier side after a flip")
         << QList<QByteArray>{pier_east,
                              set_switch("TELESCOPE_PIER_SIDE",
                                         {{"PIER_WEST", true}, {"PIER_EAST", false}}, "Ok")}
-        << Check([](const MountReport &r) { return r.pier_side == Side::West; });
+        << Check([](const DeviceReport &r) { return r.pier_side == Side::West; });
     QTest::newRow("an update naming only the side that turned On")
         << QList<QByteArray>{pier_east,
                              set_switch("TELESCOPE_PIER_SIDE", {{"PIER_WEST", true}}, "Ok")}
-        << Check([](const MountReport &r) { return r.pier_side == Side::West; });
+        << Check([](const DeviceReport &r) { return r.pier_side == Side::West; });
     QTest::newRow("no side On: the pier side is unknown")
         << QList<QByteArray>{pier_east,
                              set_switch("TELESCOPE_PIER_SIDE",
                                         {{"PIER_WEST", false}, {"PIER_EAST", false}}, "Idle")}
-        << Check([](const MountReport &r) { return !r.pier_side; });
+        << Check([](const DeviceReport &r) { return !r.pier_side; });
     QTest::newRow("a deleted pier side is unknown")
         << QList<QByteArray>{pier_east,
                              "<delProperty device=\"Scope\" name=\"TELESCOPE_PIER_SIDE\"/>"}
-        << Check([](const MountReport &r) { return !r.pier_side && r.device_known; });
+        << Check([](const DeviceReport &r) { return !r.pier_side && r.device_known; });
     QTest::newRow("a focuser's definitions: steppable by count, where it stands, its range")
-        << QList<QByteArray>{FOCUSER} << Check([](const MountReport &r) {
+        << QList<QByteArray>{FOCUSER} << Check([](const DeviceReport &r) {
                const FocuserReport &f = r.focuser;
                return r.device_known && f.motion_defined && f.relative_defined &&
                       !f.timer_defined && !f.abort_defined && f.position == 50000.0 &&
@@ -342,7 +344,7 @@ void TestMountState::reads_messages_data()
                                     "FOCUS_ABSOLUTE_POSITION", "50050", "Busy"),
                              number("setNumberVector", "REL_FOCUS_POSITION",
                                     "FOCUS_RELATIVE_POSITION", "100", "Busy")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.focuser.busy() && r.focuser.steps_ended == 0 &&
                       r.focuser.position == 50050.0 &&
                       r.set_positions.contains(IndiNames::REL_FOCUS_POSITION);
@@ -353,7 +355,7 @@ void TestMountState::reads_messages_data()
                                     "FOCUS_RELATIVE_POSITION", "100", "Ok"),
                              number("setNumberVector", "REL_FOCUS_POSITION",
                                     "FOCUS_RELATIVE_POSITION", "100", "Alert")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return !r.focuser.busy() && r.focuser.steps_ended == 2 &&
                       r.refusal == IndiNames::REL_FOCUS_POSITION &&
                       r.refusal_property == IndiNames::REL_FOCUS_POSITION;
@@ -365,25 +367,25 @@ void TestMountState::reads_messages_data()
                              number("defNumberVector", "ABS_FOCUS_POSITION",
                                     "FOCUS_ABSOLUTE_POSITION", "nan", "Ok"),
                              number("defNumberVector", "FOCUS_MAX", "FOCUS_MAX_VALUE", "-5", "Ok")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.focuser.timer_defined && r.focuser.abort_defined && r.focuser.steppable() &&
                       !r.focuser.position && !r.focuser.maximum;
            });
     QTest::newRow("a focuser's deleted property is forgotten")
         << QList<QByteArray>{FOCUSER, "<delProperty device=\"Scope\" name=\"REL_FOCUS_POSITION\"/>",
                              "<delProperty device=\"Scope\" name=\"ABS_FOCUS_POSITION\"/>"}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return !r.focuser.steppable() && !r.focuser.position && r.focuser.motion_defined;
            });
     QTest::newRow("a deleted property is forgotten")
         << QList<QByteArray>{RATES, "<delProperty device=\"Scope\" name=\"TELESCOPE_SLEW_RATE\"/>"}
-        << Check([](const MountReport &r) { return r.rate_names.isEmpty() && r.rate_index < 0; });
+        << Check([](const DeviceReport &r) { return r.rate_names.isEmpty() && r.rate_index < 0; });
     QTest::newRow("a deleted device is forgotten")
         << QList<QByteArray>{RATES, "<delProperty device=\"Scope\"/>"}
-        << Check([](const MountReport &r) { return !r.device_known && r.rate_names.isEmpty(); });
+        << Check([](const DeviceReport &r) { return !r.device_known && r.rate_names.isEmpty(); });
 }
 
-void TestMountState::reads_messages()
+void TestDeviceState::reads_messages()
 {
     QFETCH(QList<QByteArray>, stream);
     QFETCH(Check, check);
@@ -392,27 +394,27 @@ void TestMountState::reads_messages()
     QCOMPARE(error, QString());
 }
 
-void TestMountState::keeps_only_the_device()
+void TestDeviceState::keeps_only_the_device()
 {
     QByteArray other = RATES;
     other.replace("device=\"Scope\"", "device=\"Other\"");
     QByteArray unwatched = def_switch("SOME_PROPERTY", {{"A", true}});
-    const MountReport report = read_stream({other + unwatched});
+    const DeviceReport report = read_stream({other + unwatched});
     QVERIFY(report.rate_names.isEmpty());
     QVERIFY(report.device_known == false);
 }
 
-void TestMountState::reads_on_past_bad_messages_data()
+void TestDeviceState::reads_on_past_bad_messages_data()
 {
     QTest::addColumn<QList<QByteArray>>("stream");
     QTest::addColumn<Check>("check");
 
-    const Check rates_read = [](const MountReport &r) {
+    const Check rates_read = [](const DeviceReport &r) {
         return r.rate_names == QStringList{"1x", "2x", "3x", "4x"} && r.west_east && r.moving();
     };
     // Our own messages, decoded leniently.
     QTest::newRow("a Latin-1 degree sign in our rate labels, in the first chunk")
-        << QList<QByteArray>{LATIN1_RATES} << Check([](const MountReport &r) {
+        << QList<QByteArray>{LATIN1_RATES} << Check([](const DeviceReport &r) {
                return r.rate_labels == QStringList{QString::fromUtf8("1\uFFFD/s"),
                                                    QString::fromUtf8("2\uFFFD/s")} &&
                       r.rate_index == 0;
@@ -420,12 +422,12 @@ void TestMountState::reads_on_past_bad_messages_data()
     QTest::newRow("a Latin-1 byte in our own warning")
         << QList<QByteArray>{message("[WARNING] Motor temperature 71\xB0"
                                      "C")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal == QString::fromUtf8("[WARNING] Motor temperature 71\uFFFDC");
            });
     QTest::newRow("UTF-8 cut short and overlong forms in our own warning")
         << QList<QByteArray>{message("[WARNING] \xE2\x82 \xC0\xAF \xED\xA0\x80 ok \xC3\xA9")}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal_count == 1 && r.refusal.endsWith(QString::fromUtf8(" ok \u00E9")) &&
                       r.refusal.count(QChar(0xFFFD)) >= 3;
            });
@@ -434,12 +436,12 @@ void TestMountState::reads_on_past_bad_messages_data()
                                                 "b\x00"
                                                 "c\x1B",
                                                 16))}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal == QString::fromUtf8("[WARNING] a\uFFFDb\uFFFDc\uFFFD");
            });
     QTest::newRow("our own message with a bare & is skipped, the next one read")
         << QList<QByteArray>{message("[WARNING] Tom & Jerry"), RATES, MOVING_WEST}
-        << Check([](const MountReport &r) {
+        << Check([](const DeviceReport &r) {
                return r.refusal_count == 0 && r.rate_names.size() == 4 && r.moving();
            });
     // Other devices' messages, read past.
@@ -476,7 +478,7 @@ void TestMountState::reads_on_past_bad_messages_data()
         << QList<QByteArray>{"<setSwitchVector device=\"Scope\" name=\"TELESCOPE_MOTION_NS\" "
                              "state=\"Busy\"><oneSwitch name=\"MOTION_NORTH\">On",
                              RATES, MOVING_WEST}
-        << Check([rates_read](const MountReport &r) { return rates_read(r) && !r.north_south; });
+        << Check([rates_read](const DeviceReport &r) { return rates_read(r) && !r.north_south; });
     QTest::newRow("a stray quote in another device's tag")
         << QList<QByteArray>{"<message device=\"Other\" message=\"say \"hi\"\"/>\n", RATES,
                              MOVING_WEST}
@@ -499,7 +501,7 @@ void TestMountState::reads_on_past_bad_messages_data()
         << rates_read;
 }
 
-void TestMountState::reads_on_past_bad_messages()
+void TestDeviceState::reads_on_past_bad_messages()
 {
     QFETCH(QList<QByteArray>, stream);
     QFETCH(Check, check);
@@ -512,7 +514,7 @@ void TestMountState::reads_on_past_bad_messages()
 }
 
 // Where one message ends and the next begins, with what XML allows inside a message.
-void TestMountState::cuts_messages_whole_data()
+void TestDeviceState::cuts_messages_whole_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QList<QByteArray>>("messages");
@@ -557,7 +559,7 @@ void TestMountState::cuts_messages_whole_data()
         << 1ull;
 }
 
-void TestMountState::cuts_messages_whole()
+void TestDeviceState::cuts_messages_whole()
 {
     QFETCH(QByteArray, stream);
     QFETCH(QList<QByteArray>, messages);
@@ -576,9 +578,9 @@ void TestMountState::cuts_messages_whole()
 }
 
 // What has arrived is read at once, however odd its bytes: nothing waits for more to come.
-void TestMountState::reads_at_once_what_arrived()
+void TestDeviceState::reads_at_once_what_arrived()
 {
-    IndiStreamFramer framer(QString::fromUtf8(DEVICE), MountState::properties());
+    IndiStreamFramer framer(QString::fromUtf8(DEVICE), DeviceState::properties());
     QList<QByteArray> messages;
     QCOMPARE(framer.feed(message("[WARNING] 12\xB0"
                                  "C") +
@@ -591,7 +593,7 @@ void TestMountState::reads_at_once_what_arrived()
                                "message=\"[WARNING] 12\uFFFDC\"/>"));
 }
 
-void TestMountState::stream_split_anywhere_reads_the_same_data()
+void TestDeviceState::stream_split_anywhere_reads_the_same_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::newRow("rates and coordinates") << RATES + coordinates("1:00:00", "45");
@@ -602,10 +604,10 @@ void TestMountState::stream_split_anywhere_reads_the_same_data()
                "</indi>" + coordinates("1:00:00", "45");
 }
 
-void TestMountState::stream_split_anywhere_reads_the_same()
+void TestDeviceState::stream_split_anywhere_reads_the_same()
 {
     QFETCH(QByteArray, stream);
-    const MountReport whole = read_stream({stream});
+    const DeviceReport whole = read_stream({stream});
     QVERIFY(whole.rate_index >= 0 && whole.ra_hours);
     for (int cut = 1; cut < stream.size(); ++cut)
         QCOMPARE(read_stream({stream.left(cut), stream.mid(cut)}), whole);
@@ -615,7 +617,7 @@ void TestMountState::stream_split_anywhere_reads_the_same()
     QCOMPARE(read_stream(bytes), whole);
 }
 
-void TestMountState::refuses_overlong_message()
+void TestDeviceState::refuses_overlong_message()
 {
     QString error;
     QList<QByteArray> stream{"<defTextVector device=\"Scope\" name=\"X\"><defText name=\"a\">"};
@@ -626,7 +628,7 @@ void TestMountState::refuses_overlong_message()
 }
 
 // A message may be as long as the limit.
-void TestMountState::reads_message_up_to_the_limit()
+void TestDeviceState::reads_message_up_to_the_limit()
 {
     const QByteArray head = "<message device=\"Scope\" message=\"[WARNING] ";
     const QByteArray tail = "\"/>";
@@ -638,24 +640,24 @@ void TestMountState::reads_message_up_to_the_limit()
         stream.append(whole.mid(at, 64 * 1024));
     stream.append(RATES);
     QString error;
-    const MountReport report = read_stream(stream, &error);
+    const DeviceReport report = read_stream(stream, &error);
     QCOMPARE(error, QString());
-    QCOMPARE(report.refusal.size(), MountState::MAX_REFUSAL_LENGTH);
+    QCOMPARE(report.refusal.size(), DeviceState::MAX_REFUSAL_LENGTH);
     QCOMPARE(report.rate_names.size(), 4);
 }
 
 // A report is sent on only when it changed: one that holds no number must still equal itself.
-void TestMountState::report_with_no_number_equals_itself()
+void TestDeviceState::report_with_no_number_equals_itself()
 {
-    MountReport report;
+    DeviceReport report;
     report.ra_hours = std::numeric_limits<double>::quiet_NaN();
     report.dec_degrees = std::numeric_limits<double>::quiet_NaN();
-    const MountReport copy = report;
+    const DeviceReport copy = report;
     QVERIFY(copy == report);
-    MountReport number = report;
+    DeviceReport number = report;
     number.ra_hours = 1.0;
     QVERIFY(number != report);
 }
 
-QTEST_GUILESS_MAIN(TestMountState)
-#include "tst_mountstate.moc"
+QTEST_GUILESS_MAIN(TestDeviceState)
+#include "tst_devicestate.moc"

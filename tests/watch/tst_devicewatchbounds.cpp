@@ -1,7 +1,7 @@
 #include "blackholeserver.h"
 #include "fakeindiserver.h"
-#include "mount/watch/mountwatch.h"
 #include "reportrecorder.h"
+#include "watch/devicewatch.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +19,7 @@
 
 // Servers a real one never is: endless, oversized or stalled. The watch stays bounded, and
 // lets go at once when told to.
-class TestMountWatchBounds : public QObject
+class TestDeviceWatchBounds : public QObject
 {
     Q_OBJECT
 
@@ -28,8 +28,8 @@ private slots:
     void huge_message_drops_connection();
     void stops_at_once_data();
     void stops_at_once();
-    void backs_off_from_aServer_that_accepts_and_closes();
-    void drops_aServer_that_never_speaks();
+    void backs_off_from_a_server_that_accepts_and_closes();
+    void drops_a_server_that_never_speaks();
 };
 
 namespace {
@@ -75,42 +75,42 @@ protected:
 
 } // namespace
 
-void TestMountWatchBounds::endless_definitions_keep_memory_bounded()
+void TestDeviceWatchBounds::endless_definitions_keep_memory_bounded()
 {
 #ifdef MIRVALO_ADDRESS_SANITIZER
     // Its quarantine keeps freed memory, and the flood runs many times slower.
     QSKIP("memory use means nothing under AddressSanitizer");
 #endif
     FakeIndiServer server({FakeIndiServer::flood(definitions(200))});
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
     QVERIFY(
-        reports.wait_for([&](const MountReport &) { return server.bytes_flooded() > 4 << 20; }));
+        reports.wait_for([&](const DeviceReport &) { return server.bytes_flooded() > 4 << 20; }));
     const long before = resident_kib();
-    QVERIFY(reports.wait_for([&](const MountReport &) { return server.bytes_flooded() > 64 << 20; },
-                             60000));
+    QVERIFY(reports.wait_for(
+        [&](const DeviceReport &) { return server.bytes_flooded() > 64 << 20; }, 60000));
     QVERIFY2(resident_kib() - before < 16 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB").arg(resident_kib() - before)));
-    QCOMPARE(reports.last().link, MountReport::Link::Connected);
+    QCOMPARE(reports.last().link, DeviceReport::Link::Connected);
     QVERIFY(reports.last().west_east.has_value());
 }
 
-void TestMountWatchBounds::huge_message_drops_connection()
+void TestDeviceWatchBounds::huge_message_drops_connection()
 {
     FakeIndiServer server({FakeIndiServer::send("<defTextVector device=\"Scope\" name=\"T\">"
                                                 "<defText name=\"a\">"),
                            FakeIndiServer::flood(QByteArray(64 * 1024, 'a'))});
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), server.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
-    QVERIFY(reports.wait_for([](const MountReport &r) {
-        return r.link == MountReport::Link::Lost && r.link_error.contains(QLatin1String("longer"));
+    QVERIFY(reports.wait_for([](const DeviceReport &r) {
+        return r.link == DeviceReport::Link::Lost && r.link_error.contains(QLatin1String("longer"));
     }));
     QVERIFY(server.bytes_flooded() < 8 << 20);
 }
 
-void TestMountWatchBounds::stops_at_once_data()
+void TestDeviceWatchBounds::stops_at_once_data()
 {
     QTest::addColumn<int>("kind");
     QTest::newRow("server that never reads nor answers") << 0;
@@ -118,56 +118,56 @@ void TestMountWatchBounds::stops_at_once_data()
     QTest::newRow("pause before reconnecting") << 2;
 }
 
-void TestMountWatchBounds::stops_at_once()
+void TestDeviceWatchBounds::stops_at_once()
 {
     QFETCH(int, kind);
     FakeIndiServer silent({}, false);
     BlackHoleServer black_hole;
     const quint16 port = kind == 0 ? silent.port() : kind == 1 ? black_hole.port() : quint16(1);
     QVERIFY(port != 0);
-    auto watch = std::make_unique<MountWatch>(QStringLiteral("127.0.0.1"), port, DEVICE);
+    auto watch = std::make_unique<DeviceWatch>(QStringLiteral("127.0.0.1"), port, DEVICE);
     ReportRecorder reports(*watch);
     watch->start();
     QTest::qWait(500);
     if (kind == 2)
-        QCOMPARE(reports.last().link, MountReport::Link::Lost);
+        QCOMPARE(reports.last().link, DeviceReport::Link::Lost);
     QElapsedTimer timer;
     timer.start();
     watch.reset();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestMountWatchBounds::backs_off_from_aServer_that_accepts_and_closes()
+void TestDeviceWatchBounds::backs_off_from_a_server_that_accepts_and_closes()
 {
     ClosingServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    MountWatch watch(QStringLiteral("127.0.0.1"), server.serverPort(), DEVICE);
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), server.serverPort(), DEVICE);
     ReportRecorder reports(watch);
     QList<int> pauses;
-    connect(&watch, &MountWatch::report_changed, this, [&](const MountReport &r) {
-        if (r.link == MountReport::Link::Lost)
+    connect(&watch, &DeviceWatch::report_changed, this, [&](const DeviceReport &r) {
+        if (r.link == DeviceReport::Link::Lost)
             pauses << r.retry_seconds;
     });
     watch.start();
-    QVERIFY(reports.wait_for([&](const MountReport &) { return pauses.size() >= 3; }, 20000));
+    QVERIFY(reports.wait_for([&](const DeviceReport &) { return pauses.size() >= 3; }, 20000));
     QCOMPARE(pauses.mid(0, 3), (QList<int>{1, 2, 4}));
 }
 
 // Accepted and asked, it never says a word: not a server without the device but a dead one.
-void TestMountWatchBounds::drops_aServer_that_never_speaks()
+void TestDeviceWatchBounds::drops_a_server_that_never_speaks()
 {
     FakeIndiServer silent({});
-    MountWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);
+    DeviceWatch watch(QStringLiteral("127.0.0.1"), silent.port(), DEVICE);
     ReportRecorder reports(watch);
     watch.start();
     QVERIFY(reports.wait_for(
-        [](const MountReport &r) { return r.link == MountReport::Link::Connected; }));
+        [](const DeviceReport &r) { return r.link == DeviceReport::Link::Connected; }));
     QVERIFY(reports.wait_for(
-        [](const MountReport &r) {
-            return r.link == MountReport::Link::Lost && !r.link_error.isEmpty();
+        [](const DeviceReport &r) {
+            return r.link == DeviceReport::Link::Lost && !r.link_error.isEmpty();
         },
         30000));
 }
 
-QTEST_GUILESS_MAIN(TestMountWatchBounds)
-#include "tst_mountwatchbounds.moc"
+QTEST_GUILESS_MAIN(TestDeviceWatchBounds)
+#include "tst_devicewatchbounds.moc"

@@ -1,33 +1,33 @@
-#include "mount/watch/mountreport.h"
+#include "watch/devicereport.h"
 
 #include "mount/indi/indinames.h"
 
 #include <cmath>
 #include <tuple>
 
-bool MountReport::Axis::moving() const
+bool DeviceReport::Axis::moving() const
 {
     return !on.isEmpty() && state != QLatin1String("Idle") && state != QLatin1String("Alert");
 }
 
-bool MountReport::has_motion() const
+bool DeviceReport::has_motion() const
 {
     return north_south.has_value() || west_east.has_value() ||
            motion_unknown.contains(IndiNames::MOTION_NS) ||
            motion_unknown.contains(IndiNames::MOTION_WE);
 }
 
-bool MountReport::moving() const
+bool DeviceReport::moving() const
 {
     return axis_moving() || slewing || parking;
 }
 
-bool MountReport::axis_moving() const
+bool DeviceReport::axis_moving() const
 {
     return (north_south && north_south->moving()) || (west_east && west_east->moving());
 }
 
-bool MountReport::axis_busy() const
+bool DeviceReport::axis_busy() const
 {
     const auto busy = [](const std::optional<Axis> &axis) {
         return axis && axis->state == QLatin1String("Busy");
@@ -35,7 +35,7 @@ bool MountReport::axis_busy() const
     return busy(north_south) || busy(west_east);
 }
 
-bool MountReport::holds_definitions() const
+bool DeviceReport::holds_definitions() const
 {
     return link == Link::Connected && settled && driver_connected.value_or(false) &&
            !rate_names.isEmpty();
@@ -43,7 +43,7 @@ bool MountReport::holds_definitions() const
 
 namespace {
 
-auto fields(const MountReport &r)
+auto fields(const DeviceReport &r)
 {
     return std::tie(r.link, r.link_error, r.retry_seconds, r.server_heard, r.settled,
                     r.device_known, r.driver_connected, r.north_south, r.west_east, r.parked,
@@ -63,8 +63,21 @@ bool same_number(const std::optional<double> &a, const std::optional<double> &b)
 
 } // namespace
 
-bool MountReport::operator==(const MountReport &other) const
+bool DeviceReport::operator==(const DeviceReport &other) const
 {
     return fields(*this) == fields(other) && same_number(ra_hours, other.ra_hours) &&
            same_number(dec_degrees, other.dec_degrees);
+}
+
+std::optional<bool> DeviceReport::new_tracking(const DeviceReport &before) const
+{
+    if (tracking && tracking != before.tracking)
+        return tracking;
+    return std::nullopt;
+}
+
+bool DeviceReport::new_rate(const DeviceReport &before) const
+{
+    return rate_index >= 0 &&
+           (rate_index != before.rate_index || rate_labels != before.rate_labels);
 }

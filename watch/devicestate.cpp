@@ -1,4 +1,4 @@
-#include "mount/watch/mountstate.h"
+#include "watch/devicestate.h"
 
 #include "mount/indi/indinames.h"
 #include "mount/indi/rateandtrackingdefinition.h"
@@ -66,9 +66,9 @@ void apply_switch(std::optional<bool> &field, const IndiVector &vector, const QS
         field = !is_on(*off);
 }
 
-void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector)
+void apply_axis(std::optional<DeviceReport::Axis> &axis, const IndiVector &vector)
 {
-    MountReport::Axis next = axis.value_or(MountReport::Axis{});
+    DeviceReport::Axis next = axis.value_or(DeviceReport::Axis{});
     for (const IndiVector::Element &element : vector.elements) {
         if (is_on(element.text))
             next.on = element.name;
@@ -81,9 +81,9 @@ void apply_axis(std::optional<MountReport::Axis> &axis, const IndiVector &vector
 }
 
 // Only the elements sent change: an update may carry just the side that turned On.
-void apply_pier_side(std::optional<MountReport::PierSide> &side, const IndiVector &vector)
+void apply_pier_side(std::optional<DeviceReport::PierSide> &side, const IndiVector &vector)
 {
-    using Side = MountReport::PierSide;
+    using Side = DeviceReport::PierSide;
     const std::pair<QString, Side> sides[] = {{PIER_EAST, Side::East}, {PIER_WEST, Side::West}};
     for (const auto &[name, value] : sides) {
         const auto text = vector.text_of(name);
@@ -96,7 +96,7 @@ void apply_pier_side(std::optional<MountReport::PierSide> &side, const IndiVecto
 
 } // namespace
 
-QSet<QString> MountState::properties()
+QSet<QString> DeviceState::properties()
 {
     return {CONNECTION, MOTION_NS, MOTION_WE, PARK, COORDINATES, TRACK_STATE, SLEW_RATE,
             ABORT_MOTION, PIER_SIDE,
@@ -105,7 +105,7 @@ QSet<QString> MountState::properties()
             FOCUS_ABORT_MOTION};
 }
 
-bool MountState::apply(const IndiVector &vector)
+bool DeviceState::apply(const IndiVector &vector)
 {
     ++m_position;
     if (vector.tag == MESSAGE) {
@@ -127,7 +127,7 @@ bool MountState::apply(const IndiVector &vector)
     return vector.is_definition();
 }
 
-void MountState::apply_vector(const IndiVector &vector)
+void DeviceState::apply_vector(const IndiVector &vector)
 {
     if (vector.state == QLatin1String("Alert"))
         note_refusal(vector.message.isEmpty() ? vector.name : vector.message, vector.name);
@@ -158,14 +158,14 @@ void MountState::apply_vector(const IndiVector &vector)
         report.focuser.apply(vector);
 }
 
-void MountState::apply_park(const IndiVector &vector)
+void DeviceState::apply_park(const IndiVector &vector)
 {
     apply_switch(report.parked, vector, QStringLiteral("PARK"), QStringLiteral("UNPARK"));
     if (!vector.state.isEmpty())
         report.parking = report.parked == true && vector.state == QLatin1String("Busy");
 }
 
-void MountState::apply_coordinates(const IndiVector &vector)
+void DeviceState::apply_coordinates(const IndiVector &vector)
 {
     if (!vector.state.isEmpty())
         report.slewing = vector.state == QLatin1String("Busy");
@@ -176,7 +176,7 @@ void MountState::apply_coordinates(const IndiVector &vector)
 }
 
 // A definition brings the list, capped as the discovery caps it; an update only moves the On.
-void MountState::apply_slew_rates(const IndiVector &vector)
+void DeviceState::apply_slew_rates(const IndiVector &vector)
 {
     if (vector.is_definition()) {
         RateAndTrackingDefinition definition;
@@ -193,7 +193,7 @@ void MountState::apply_slew_rates(const IndiVector &vector)
     }
 }
 
-void MountState::delete_property(const QString &name)
+void DeviceState::delete_property(const QString &name)
 {
     if (name.isEmpty()) {
         forget_device();
@@ -233,9 +233,9 @@ void MountState::delete_property(const QString &name)
         report.focuser.remove(name);
 }
 
-void MountState::forget_device()
+void DeviceState::forget_device()
 {
-    MountReport fresh;
+    DeviceReport fresh;
     fresh.link = report.link;
     fresh.link_error = report.link_error;
     fresh.retry_seconds = report.retry_seconds;
@@ -246,7 +246,7 @@ void MountState::forget_device()
     report = fresh;
 }
 
-void MountState::note_refusal(const QString &text, const QString &property)
+void DeviceState::note_refusal(const QString &text, const QString &property)
 {
     report.refusal = text.left(MAX_REFUSAL_LENGTH);
     report.refusal_property = property;

@@ -5,11 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-// Delivers the focuser's commands: each on a one-shot connection of its own to the server,
-// bounded like the mount's (a name lookup, connect, send and acknowledgement of at most a second
-// each); the address is looked up once and again after a failure. A failure is told on the
-// console like the mount's.
-class FocuserLink final
+// Delivers commands that keep no order with others (the focuser's, a stop sent again once control
+// has ended): each on a one-shot connection of its own to the server, bounded like the proxy's (a
+// name lookup, connect, send and acknowledgement of at most a second each); the address is looked
+// up once and again after a failure. A failure is told on the console like the proxy's.
+class OneShotLink final
 {
 public:
     // Empty once the server's TCP has acknowledged message, otherwise why not.

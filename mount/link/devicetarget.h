@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// One device on one INDI server: where a command goes, or what a watch watches.
+struct DeviceTarget
+{
+    QString host;
+    qint64 port = -1;
+    QString device;
+
+    // host:port, as the window and the console name the server.
+    QString server_text() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
+    bool operator==(const DeviceTarget &other) const
+    {
+        return host == other.host && port == other.port && device == other.device;
+    }
+    bool operator!=(const DeviceTarget &other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(DeviceTarget)
