@@ -23,7 +23,9 @@ times=$build/stage-times
 : >"$times"
 began=$(date +%s)
 
-# stage NAME COMMAND...: runs the command and notes its start, end and status.
+# stage NAME COMMAND...: runs the command and notes its start, end and status; says so as it ends
+# on the run's own output (fd 3), also from the clang line, whose output goes to its logs.
+exec 3>&1
 stage()
 {
     name=$1
@@ -31,7 +33,9 @@ stage()
     start=$(date +%s)
     status=0
     "$@" || status=$?
-    echo "$name $((start - began)) $(($(date +%s) - began)) $status" >>"$times"
+    end=$(($(date +%s) - began))
+    echo "$name $((start - began)) $end $status" >>"$times"
+    echo "---- $name: status $status after $((end + began - start)) s, at $end s" >&3
     return "$status"
 }
 
