@@ -1,12 +1,12 @@
 #!/bin/sh
-# Builds the Debian package in a build folder of its own and checks it: every file at its path,
+# Builds the Debian package and checks it: every file at its path,
 # lintian without errors, the desktop entry and the AppStream metainfo valid, the package
 # installs with apt and `mirvalo --version` answers, and it uninstalls cleanly. Needs root (apt) and
 # `scripts/install-deps.sh test`. The package is removed again, also when a check fails.
 #   scripts/package-check.sh [build-folder]   (default: build-package/ in the repository)
-# A folder scripts/build.sh has built is packed as it is: the program and every installed path
-# are the same as from a tree of the package's own (CPack installs below /usr either way), so
-# scripts/test.sh packs its test build instead of compiling Mirvalo a second time.
+# A new folder gets a build of its own, without the tests. A folder scripts/build.sh has built is
+# packed as it is: the program and every installed path are the same (CPack installs below /usr
+# either way), so scripts/test.sh packs its test build instead of compiling Mirvalo again.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build-package}
@@ -17,13 +17,15 @@ fail()
     exit 1
 }
 
+# cpack brings the tree up to date before it packs, one job at a time: a fresh tree is built
+# here in parallel first, a built one only checked there.
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
         -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$build/CMakeCache.txt" ||
     fail "$build is not a RelWithDebInfo build, as the package's program must be"
-cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/mirvalo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 

@@ -10,18 +10,22 @@
 #   build, tests (host tests beside the VM tests), package check
 #   clang tree (ASan+UBSan, fuzz targets), sanitizer run, fuzzing
 # The tests mostly wait on servers and timers, and the VM keeps about one core
-# busy; the clang tree compiles at the lowest priority, so it takes only the
-# CPU the build and the tests leave idle and never slows a timed test.
+# busy; the clang tree compiles at the lowest priority, so it takes the CPU the
+# build and the tests leave idle instead of slowing a timed test.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
 clang=$build-asan
 mkdir -p "$build"
+# Tests at once under CTest: the tests mostly wait on servers and timers, so two more than cores.
+jobs=$(($(nproc) + 2))
 times=$build/stage-times
 : >"$times"
 began=$(date +%s)
 
-# stage NAME COMMAND...: runs the command and notes its start, end and status.
+# stage NAME COMMAND...: runs the command and notes its start, end and status; says so as it ends
+# on the run's own output (fd 3), also from the clang line, whose output goes to its logs.
+exec 3>&1
 stage()
 {
     name=$1
@@ -29,7 +33,9 @@ stage()
     start=$(date +%s)
     status=0
     "$@" || status=$?
-    echo "$name $((start - began)) $(($(date +%s) - began)) $status" >>"$times"
+    end=$(($(date +%s) - began))
+    echo "$name $((start - began)) $end $status" >>"$times"
+    echo "---- $name: status $status after $((end + began - start)) s, at $end s" >&3
     return "$status"
 }
 
@@ -41,7 +47,7 @@ host_and_vm_tests()
     rm -f "$build/ctest.status"
     {
         ctest_status=0
-        (cd "$build" && ctest --output-on-failure --timeout 900 -j4) 2>&1 || ctest_status=$?
+        (cd "$build" && ctest --output-on-failure --timeout 900 -j"$jobs") 2>&1 || ctest_status=$?
         echo "$ctest_status" >"$build/ctest.status"
     } | tee "$build/ctest.log"
     return "$(cat "$build/ctest.status")"
@@ -49,11 +55,20 @@ host_and_vm_tests()
 
 stage deps "$repo/scripts/install-deps.sh" test
 
-# The clang line's output goes to a log of its own, shown once both lines are done.
+# The clang line's output goes to logs of its own, shown once both lines are done.
 (
     stage clang-tree nice -n 19 "$repo/scripts/clang-tree.sh" "$clang" tests fuzz
-    stage sanitize "$repo/scripts/sanitize.sh" "$clang"
-    stage fuzz "$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}" "$clang"
+    # The fuzz targets compute while the sanitizer run mostly waits: side by side, the fuzzing
+    # one step down in priority so that it never delays a timed test.
+    stage fuzz nice -n 10 "$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}" "$clang" \
+        >"$build/fuzz.log" 2>&1 &
+    fuzz=$!
+    sanitize_status=0
+    export CTEST_PARALLEL_LEVEL="$jobs"
+    stage sanitize "$repo/scripts/sanitize.sh" "$clang" || sanitize_status=$?
+    fuzz_status=0
+    wait "$fuzz" || fuzz_status=$?
+    [ "$sanitize_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
 ) >"$build/clang-line.log" 2>&1 &
 clang_line=$!
 
@@ -68,8 +83,10 @@ gcc_line=$!
 failed=0
 wait "$gcc_line" || failed=1
 wait "$clang_line" || failed=1
-echo "---- clang tree, sanitizer run and fuzzing ($build/clang-line.log)"
+echo "---- clang tree and sanitizer run ($build/clang-line.log, build progress left out)"
 grep -v '^\[ *[0-9]*%\]' "$build/clang-line.log" || true
+echo "---- fuzzing ($build/fuzz.log)"
+cat "$build/fuzz.log" 2>/dev/null || true
 
 echo "---- host and VM tests: $(grep 'tests passed' "$build/ctest.log" || echo 'not run')"
 echo "---- sanitizer run: $(grep 'tests passed' "$build/clang-line.log" || echo 'not run')"
