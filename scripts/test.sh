@@ -17,8 +17,9 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
 clang=$build-asan
 mkdir -p "$build"
-# Tests at once under CTest: the tests mostly wait on servers and timers, so two more than cores.
-jobs=$(($(nproc) + 2))
+# Tests at once under CTest: the tests mostly wait on servers and timers, so one more than cores;
+# with two more, the VM beside them once fell behind a capture test's five-second wait.
+jobs=$(($(nproc) + 1))
 times=$build/stage-times
 : >"$times"
 began=$(date +%s)
