@@ -59,16 +59,14 @@ stage deps "$repo/scripts/install-deps.sh" test
 # The clang line's output goes to logs of its own, shown once both lines are done.
 (
     stage clang-tree nice -n 19 "$repo/scripts/clang-tree.sh" "$clang" tests fuzz
-    # The fuzz targets compute while the sanitizer run mostly waits: side by side, the fuzzing
-    # one step down in priority so that it never delays a timed test.
-    stage fuzz nice -n 10 "$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}" "$clang" \
-        >"$build/fuzz.log" 2>&1 &
-    fuzz=$!
+    # One after the other: each configures the shared tree first, and two configures at once
+    # race on its include links.
     sanitize_status=0
     export CTEST_PARALLEL_LEVEL="$jobs"
     stage sanitize "$repo/scripts/sanitize.sh" "$clang" || sanitize_status=$?
     fuzz_status=0
-    wait "$fuzz" || fuzz_status=$?
+    stage fuzz nice -n 10 "$repo/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}" "$clang" \
+        >"$build/fuzz.log" 2>&1 || fuzz_status=$?
     [ "$sanitize_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
 ) >"$build/clang-line.log" 2>&1 &
 clang_line=$!
