@@ -16,7 +16,8 @@
 # once the VM has powered off; the exit status is the command's. Otherwise:
 # 77 when qemu is not installed (the caller's tests count as skipped),
 # 124 when the VM did not finish within MIRVALO_VM_TIMEOUT seconds (300),
-# 125 when the image could not be built or the VM did not run the command.
+# 125 when the image could not be built or the VM did not run the command
+# (a guest kernel that locks a CPU up gets one more VM before that).
 # MIRVALO_VM_CACHE overrides the image cache (default <repo>/.vm-cache);
 # MIRVALO_VM_VERBOSE=1 reports how long the VM ran.
 #
@@ -136,19 +137,46 @@ LC_ALL=C sort -k3 "$ctl/mounts.unsorted" >"$ctl/mounts"
 kernel=$cache/vmlinuz
 [[ -s $cache/vmlinux ]] && kernel=$cache/vmlinux
 
+# Under emulation on a crowded machine the guest kernel now and then locks a CPU up for good
+# (its watchdog says "soft lockup"); the command then never ends. That is the emulator's
+# failure, not the command's: the VM is stopped at once and the command runs once more in a
+# fresh one, and what the kernel said is shown.
+lockup=""
+run_vm()
+{
+    rm -f "$ctl/stdout" "$ctl/stderr" "$ctl/status" "$ctl/console.log"
+    timeout -k 10 "$limit" qemu-system-x86_64 -accel tcg -m 2048 -smp 2 \
+        -nodefaults -no-reboot -display none -monitor none \
+        -serial "file:$ctl/console.log" \
+        -kernel "$kernel" -initrd "$cache/initrd.gz" \
+        -append "console=ttyS0 quiet loglevel=5 panic=-1" \
+        -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
+        -virtfs "local,path=$(qarg "$ctl"),mount_tag=ctl,security_model=none,multidevs=remap" \
+        "${virtfs[@]}" </dev/null >"$ctl/qemu.log" 2>&1 &
+    qemu_pid=$!
+    lockup=""
+    while kill -0 "$qemu_pid" 2>/dev/null; do
+        if grep -q 'soft lockup' "$ctl/console.log" 2>/dev/null; then
+            lockup=yes
+            kill "$qemu_pid" 2>/dev/null
+            break
+        fi
+        sleep 0.2
+    done
+    rc=0
+    wait "$qemu_pid" || rc=$?
+    qemu_pid=""
+}
+
 start=$(date +%s%N)
-timeout -k 10 "$limit" qemu-system-x86_64 -accel tcg -m 2048 -smp 2 \
-    -nodefaults -no-reboot -display none -monitor none \
-    -serial "file:$ctl/console.log" \
-    -kernel "$kernel" -initrd "$cache/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1" \
-    -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
-    -virtfs "local,path=$(qarg "$ctl"),mount_tag=ctl,security_model=none,multidevs=remap" \
-    "${virtfs[@]}" </dev/null >"$ctl/qemu.log" 2>&1 &
-qemu_pid=$!
-rc=0
-wait "$qemu_pid" || rc=$?
-qemu_pid=""
+run_vm
+if [[ -n $lockup ]]; then
+    {
+        echo "run-in-vm: the VM's kernel locked a CPU up; running the command again in a new VM:"
+        grep -A 30 -m 1 'soft lockup' "$ctl/console.log"
+    } >&2
+    run_vm
+fi
 [[ -n ${MIRVALO_VM_VERBOSE:-} ]] &&
     echo "run-in-vm: VM ran $((($(date +%s%N) - start) / 1000000)) ms" >&2
 
@@ -157,13 +185,15 @@ qemu_pid=""
 [[ -f $ctl/status ]] && exit "$(<"$ctl/status")"
 
 {
-    if [[ $rc -eq 124 || $rc -eq 137 ]]; then
+    if [[ -n $lockup ]]; then
+        echo "run-in-vm: the VM's kernel locked a CPU up again"
+    elif [[ $rc -eq 124 || $rc -eq 137 ]]; then
         echo "run-in-vm: the VM did not finish within $limit s (MIRVALO_VM_TIMEOUT)"
     else
         echo "run-in-vm: the VM stopped (qemu status $rc) before the command finished"
     fi
     echo "run-in-vm: last lines of qemu and the VM console:"
-    tail -n 20 "$ctl/qemu.log" "$ctl/console.log" 2>/dev/null
+    tail -n 40 "$ctl/qemu.log" "$ctl/console.log" 2>/dev/null
 } >&2
 [[ $rc -eq 124 || $rc -eq 137 ]] && exit 124
 exit 125
