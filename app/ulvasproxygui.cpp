@@ -10,6 +10,7 @@
 #include "app/maintabwidget.h"
 #include "app/mountstatustext.h"
 #include "app/reversalboxes.h"
+#include "app/servercheck.h"
 #include "app/startupnotice.h"
 #include "common/isroot.h"
 #include "common/retireworker.h"
@@ -107,6 +108,8 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     _connect_controller();
     for (QLineEdit *field : {txt_host, txt_port, txt_device_name})
         connect(field, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_mount);
+    for (QLineEdit *field : {txt_host, txt_port})
+        connect(field, &QLineEdit::textChanged, this, &UlvasProxyGUI::_check_server_fields);
     connect(txt_focuser_name, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_focuser);
     btn_detect_mouse = control->btn_detect_mouse;
     btn_toggle = control->btn_toggle;
@@ -207,11 +210,16 @@ void UlvasProxyGUI::show_state(CaptureState state, bool reversed)
 
 void UlvasProxyGUI::update_slew_rate(const QString &label)
 {
+    if (m_state_unknown)
+        return;
     lbl_slew_name->setText(label);
+    lbl_slew_name->setStyleSheet(LabelStyle::slew_rate());
 }
 
 void UlvasProxyGUI::update_tracking(bool state)
 {
+    if (m_state_unknown)
+        return;
     // What the mount cannot do is not shown as done.
     if (m_control->tracking_missing()) {
         lbl_tracking->setText(tr("Követés (Tracking): NINCS A MECHANIKÁN"));
@@ -223,6 +231,8 @@ void UlvasProxyGUI::update_tracking(bool state)
 
 void UlvasProxyGUI::_show_tracking(bool state)
 {
+    if (m_state_unknown)
+        return;
     lbl_tracking->setText(state ? tr("Követés (Tracking): BEKAPCSOLVA")
                                 : tr("Követés (Tracking): KIKAPCSOLVA"));
     lbl_tracking->setStyleSheet(LabelStyle::tracking(state));
@@ -232,10 +242,48 @@ void UlvasProxyGUI::_show_mount()
 {
     const DeviceMonitor &monitor = m_control->monitor();
     const DeviceReport &report = monitor.report();
+    _show_known_state();
+    if (!m_server_problem.isEmpty()) {
+        lbl_mount->setText(m_server_problem);
+        lbl_mount->setStyleSheet(LabelStyle::status_alarm());
+        return;
+    }
     lbl_mount->setText(MountStatusText::line(report, monitor.device(), monitor.alarm()));
     lbl_mount->setStyleSheet(MountStatusText::alarming(report, monitor.alarm())
                                  ? LabelStyle::status_alarm()
                                  : LabelStyle::status(LabelStyle::Tone::Info));
+}
+
+void UlvasProxyGUI::_check_server_fields()
+{
+    const QString host = ServerCheck::host_problem(txt_host->text());
+    const QString port = ServerCheck::port_problem(txt_port->text());
+    ServerCheck::mark(txt_host, host);
+    ServerCheck::mark(txt_port, port);
+    m_server_problem = host.isEmpty() ? port : host;
+    _show_mount();
+}
+
+void UlvasProxyGUI::_show_known_state()
+{
+    const DeviceMonitor &monitor = m_control->monitor();
+    if (monitor.state_unknown()) {
+        m_state_unknown = true;
+        lbl_tracking->setText(tr("Követés (Tracking): ISMERETLEN"));
+        lbl_tracking->setStyleSheet(LabelStyle::unknown());
+        lbl_slew_name->setText(tr("ismeretlen"));
+        lbl_slew_name->setStyleSheet(LabelStyle::unknown());
+        return;
+    }
+    if (!m_state_unknown)
+        return;
+    // Back: what the mount has said so far; the rest follows with its reports.
+    m_state_unknown = false;
+    const DeviceReport &report = monitor.report();
+    if (report.tracking)
+        update_tracking(*report.tracking);
+    if (report.rate_index >= 0)
+        update_slew_rate(report.rate_labels.value(report.rate_index));
 }
 
 void UlvasProxyGUI::_show_focuser()
@@ -257,9 +305,10 @@ void UlvasProxyGUI::watch_mount()
 {
     // Host and port are the focuser's too.
     watch_focuser();
-    const std::optional<qint64> port = _parse_port(txt_port->text());
+    const std::optional<quint16> port = ServerCheck::port(txt_port->text());
     const QString device = txt_device_name->text().trimmed();
-    if (!port || device.isEmpty())
+    // Nothing is tried with a host or port that cannot be one; the field says why.
+    if (!m_server_problem.isEmpty() || !port || device.isEmpty())
         return m_control->stop_watching();
     m_control->watch({txt_host->text().trimmed(), *port, device});
 }
@@ -271,9 +320,10 @@ void UlvasProxyGUI::watch_focuser()
         Preferences::shared().set_focuser_name(focuser);
         _save_preferences();
     }
-    const std::optional<qint64> port = _parse_port(txt_port->text());
+    const std::optional<quint16> port = ServerCheck::port(txt_port->text());
+    const bool server = m_server_problem.isEmpty() && port;
     m_control->watch_focuser(
-        {txt_host->text().trimmed(), port.value_or(-1), port ? focuser : QString()});
+        {txt_host->text().trimmed(), server ? *port : -1, server ? focuser : QString()});
     _show_focuser();
 }
 
@@ -337,7 +387,7 @@ void UlvasProxyGUI::_start_control()
     const ControlStart start = m_control->start(mouse_path, mouse_identity);
     QApplication::restoreOverrideCursor();
     show_discovery(start.discovery);
-    lbl_slew_name->setText(start.rate_label);
+    update_slew_rate(start.rate_label);
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(start.tracking);
     _show_running_look();

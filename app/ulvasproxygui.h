@@ -100,6 +100,11 @@ private:
     void _restore_detect_button();
     void _show_tracking(bool state);
     void _show_mount();
+    // The tracking and rate lines say unknown while the mount's word is lost, and show its word
+    // again once it is back.
+    void _show_known_state();
+    // Host and port as typed: each field says what is wrong with it, and the mount's line too.
+    void _check_server_fields();
     void _show_focuser();
 
     Controller *m_control = nullptr;
@@ -108,4 +113,6 @@ private:
     bool m_focuser_by_time = false;
     int m_focuser_refused = 0;          // the held direction whose step the focuser refused
     std::optional<bool> m_side_buttons; // of the mouse grabbed last
+    bool m_state_unknown = false;       // the tracking and rate lines say unknown
+    QString m_server_problem;           // what is wrong with host or port; empty when nothing
 };

@@ -54,7 +54,7 @@ void Controller::_connect_focuser()
 void Controller::watch_focuser(const DeviceTarget &target)
 {
     if (m_focuser_monitor->watches(target))
-        return;
+        return m_focuser_monitor->retry_now();
     // The old watch's reports, still on their way, no longer count once the driver has the new
     // target.
     m_focuser_monitor->stop_watching();

@@ -38,8 +38,9 @@ DeviceMonitor::~DeviceMonitor()
 
 void DeviceMonitor::watch(const DeviceTarget &target)
 {
+    // The same target asked for again (a field left, control started): the user wants it now.
     if (watches(target))
-        return;
+        return retry_now();
     stop_watching();
     _forget_answers();
     m_target = target;
@@ -93,6 +94,22 @@ void DeviceMonitor::stop_watching()
 bool DeviceMonitor::watches(const DeviceTarget &target) const
 {
     return m_watch && target == m_target;
+}
+
+void DeviceMonitor::retry_now()
+{
+    if (m_watch)
+        m_watch->retry_now();
+}
+
+bool DeviceMonitor::state_unknown() const
+{
+    if (!m_reported)
+        return false;
+    if (!m_watch || m_report.link != DeviceReport::Link::Connected)
+        return true;
+    // Until the definitions settle, a device not seen yet may still come.
+    return (m_report.settled && !m_report.device_known) || m_report.driver_connected == false;
 }
 
 bool DeviceMonitor::tracking_missing() const
@@ -159,6 +176,7 @@ void DeviceMonitor::take_report(const DeviceReport &report)
 {
     const DeviceReport before = m_report;
     m_report = report;
+    m_reported = true;
     QList<Event> events;
     const qint64 now = m_clock();
     if (report.refusal_count != before.refusal_count)

@@ -59,6 +59,8 @@ public:
     void watch(const DeviceTarget &target);
     void stop_watching();
     bool watches(const DeviceTarget &target) const;
+    // A watch waiting to reconnect tries at once.
+    void retry_now();
     // Every report of the current watch, and of each later one, is also handed to take, on the
     // thread of context, as the watch sends it; a report of a watch since replaced is not.
     void forward_reports(QObject *context, std::function<void(const DeviceReport &)> take);
@@ -70,6 +72,10 @@ public:
     const QString &alarm() const { return m_stop_alarm.isEmpty() ? m_alarm : m_stop_alarm; }
     // The mount answered with its definitions and has no tracking property.
     bool tracking_missing() const;
+    // What the device said last no longer holds: the link is lost, the watch was let go, or the
+    // device or its driver is gone from the server, or another target is watched and has not
+    // said it yet. Not before the first watch has reported anything.
+    bool state_unknown() const;
     // Each command of ours.
     void note_command(const Command &command);
     // Each report of the watch.
@@ -117,6 +123,7 @@ private:
     QList<Forward> m_forwards;
     DeviceTarget m_target;
     DeviceReport m_report;
+    bool m_reported = false; // a watch has reported since this view was made
     Command m_command;       // the last command of ours
     bool m_answered = false; // its driver has answered it
     qint64 m_command_ms = -1;

@@ -109,6 +109,21 @@
     </message>
 </context>
 <context>
+    <name>DeviceMonitor</name>
+    <message>
+        <source>A mechanika a STOP után is mozog!</source>
+        <translation>The mount is still moving after the STOP!</translation>
+    </message>
+    <message>
+        <source>A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!</source>
+        <translation>The STOP did not take: sent again, and ABORT (emergency stop) sent!</translation>
+    </message>
+    <message>
+        <source>A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!</source>
+        <translation>The STOP did not take: sent again; the driver has no ABORT command!</translation>
+    </message>
+</context>
+<context>
     <name>FocuserStatusText</name>
     <message>
         <source>Fókuszáló: BEFELÉ nem lép tovább, a lépést visszautasította (végállás?)</source>
@@ -302,32 +317,6 @@
     </message>
 </context>
 <context>
-    <name>NightLook</name>
-    <message>
-        <source>Éjszakai mód</source>
-        <translation>Night mode</translation>
-    </message>
-    <message>
-        <source>Piros betűk fekete alapon, hogy a szemed sötéthez szokott maradjon. A választás a következő indításkor is megmarad.</source>
-        <translation>Red letters on black, so that your dark-adapted eyes stay that way. The choice is kept for the next start too.</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceMonitor</name>
-    <message>
-        <source>A mechanika a STOP után is mozog!</source>
-        <translation>The mount is still moving after the STOP!</translation>
-    </message>
-    <message>
-        <source>A STOP nem hatott: újra elküldve, és ABORT (vészleállítás) elküldve!</source>
-        <translation>The STOP did not take: sent again, and ABORT (emergency stop) sent!</translation>
-    </message>
-    <message>
-        <source>A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!</source>
-        <translation>The STOP did not take: sent again; the driver has no ABORT command!</translation>
-    </message>
-</context>
-<context>
     <name>MouseCaptureThread</name>
     <message>
         <source>Nincs jogosultság az egér kezelésére!
@@ -406,6 +395,28 @@ Choose the mouse again with the &apos;Choose external mouse&apos; button!</trans
 Csatlakoztasd a kiválasztott egeret, vagy válaszd ki újra a &apos;Külső egér kiválasztása&apos; gombbal!</source>
         <translation>Another mouse is now where the chosen mouse was, so the program does not reserve it.
 Plug in the chosen mouse, or choose again with the &apos;Choose external mouse&apos; button!</translation>
+    </message>
+</context>
+<context>
+    <name>NightLook</name>
+    <message>
+        <source>Éjszakai mód</source>
+        <translation>Night mode</translation>
+    </message>
+    <message>
+        <source>Piros betűk fekete alapon, hogy a szemed sötéthez szokott maradjon. A választás a következő indításkor is megmarad.</source>
+        <translation>Red letters on black, so that your dark-adapted eyes stay that way. The choice is kept for the next start too.</translation>
+    </message>
+</context>
+<context>
+    <name>ServerCheck</name>
+    <message>
+        <source>Kérlek add meg az INDI szerver címét (IP vagy név)!</source>
+        <translation>Please enter the INDI server&apos;s address (IP or name)!</translation>
+    </message>
+    <message>
+        <source>Érvénytelen port: 1 és 65535 közötti egész szám kell!</source>
+        <translation>Invalid port: a whole number from 1 to 65535 is needed!</translation>
     </message>
 </context>
 <context>
@@ -572,6 +583,14 @@ Check that its folder is writable.</translation>
     <message>
         <source>Követés (Tracking): NINCS A MECHANIKÁN</source>
         <translation>Tracking: NOT ON THIS MOUNT</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): ISMERETLEN</source>
+        <translation>Tracking: UNKNOWN</translation>
+    </message>
+    <message>
+        <source>ismeretlen</source>
+        <translation>unknown</translation>
     </message>
 </context>
 </TS>

@@ -89,8 +89,7 @@ void DeviceWatch::run()
         state.report.link = DeviceReport::Link::Lost;
         state.report.retry_seconds = retry_ms / 1000;
         publish(state.report);
-        pause(retry_ms);
-        retry_ms = qMin(retry_ms * 2, LAST_RETRY_MS);
+        retry_ms = pause(retry_ms) ? FIRST_RETRY_MS : qMin(retry_ms * 2, LAST_RETRY_MS);
     }
 }
 
@@ -196,12 +195,16 @@ QByteArray DeviceWatch::liveness_question(const DeviceState &state) const
     return IndiWriter::get_properties(m_device, IndiNames::CONNECTION).toUtf8();
 }
 
-void DeviceWatch::pause(int ms)
+bool DeviceWatch::pause(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!stopping() && timer.elapsed() < ms)
-        msleep(WAIT_SLICE_MS);
+    while (!stopping() && timer.elapsed() < ms) {
+        if (m_retry_now.exchange(false))
+            return true;
+        msleep(RETRY_SLICE_MS);
+    }
+    return false;
 }
 
 void DeviceWatch::publish(const DeviceReport &report)

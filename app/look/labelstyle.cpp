@@ -115,6 +115,16 @@ QString LabelStyle::slew_rate()
     return _slew_rate(NightLook::active());
 }
 
+QString LabelStyle::unknown()
+{
+    return _unknown(NightLook::active());
+}
+
+QString LabelStyle::field_problem()
+{
+    return _field_problem(NightLook::active());
+}
+
 QString LabelStyle::title()
 {
     return _title(NightLook::active());
@@ -183,6 +193,21 @@ QString LabelStyle::_slew_rate(bool night)
         .arg(night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
 }
 
+QString LabelStyle::_unknown(bool night)
+{
+    if (night)
+        return QStringLiteral("font-size: 13px; font-style: italic; ") +
+               night_colour(NightPalette::DIM);
+    return QStringLiteral("font-size: 13px; font-style: italic; color: %1;")
+        .arg(_colour(Tone::Quiet));
+}
+
+QString LabelStyle::_field_problem(bool night)
+{
+    return QStringLiteral("border: 2px solid %1;")
+        .arg(night ? NightPalette::css(NightPalette::BRIGHT) : _colour(Tone::Alarm));
+}
+
 QString LabelStyle::_title(bool night)
 {
     return QStringLiteral("font-size: 22px; font-weight: bold; color: %1;")
@@ -204,6 +229,8 @@ const std::vector<LabelStyle::Sheet> &LabelStyle::_sheets()
         [](bool night) { return _status_alarm(night); },
         [](bool night) { return _hint(night); },
         [](bool night) { return _slew_rate(night); },
+        [](bool night) { return _unknown(night); },
+        [](bool night) { return _field_problem(night); },
         [](bool night) { return _title(night); },
     };
     return sheets;

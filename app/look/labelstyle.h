@@ -29,6 +29,10 @@ public:
     static QString status_alarm();
     static QString hint();
     static QString slew_rate();
+    // The tracking or rate line while the mount's word is not known: grey, never a state's colour.
+    static QString unknown();
+    // A field whose text cannot be used: a frame in the colour of a failure.
+    static QString field_problem();
     static QString title();
 
     // A sheet that one of the above gave, in the look now in use (day or night); any other sheet
@@ -44,6 +48,8 @@ private:
     static QString _status_alarm(bool night);
     static QString _hint(bool night);
     static QString _slew_rate(bool night);
+    static QString _unknown(bool night);
+    static QString _field_problem(bool night);
     static QString _title(bool night);
     // Every sheet of this class, each as a function of the look.
     static const std::vector<Sheet> &_sheets();

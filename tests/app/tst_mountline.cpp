@@ -1,5 +1,7 @@
 // The window's lines from the mount's own reports, against the real indiserver and telescope
 // simulator, with another client (indi_setprop) changing the mount.
+#include "app/look/labelstyle.h"
+#include "app/servercheck.h"
 #include "app/ulvasproxygui.h"
 #include "blackholeserver.h"
 #include "closedport.h"
@@ -500,6 +502,102 @@ private slots:
         QVERIFY(starts_with(m_window->lbl_mount,
                             QStringLiteral("Figyelés: a(z) 'Nobody' eszköz nincs a szerveren")));
         QVERIFY(m_window->lbl_mount->styleSheet().contains(RED));
+    }
+
+    // While the mount's word is lost, tracking and rate say unknown, greyed; its first reports
+    // bring them back.
+    void tracking_and_rate_are_unknown_while_lost_data()
+    {
+        QTest::addColumn<bool>("server_down");
+        QTest::newRow("server stopped") << true;
+        QTest::newRow("driver disconnected") << false;
+    }
+
+    void tracking_and_rate_are_unknown_while_lost()
+    {
+        QFETCH(bool, server_down);
+        m_server.set_property(QStringLiteral("TELESCOPE_TRACK_STATE.TRACK_ON=On"));
+        QVERIFY(starts_with(m_window->lbl_tracking,
+                            QStringLiteral("Követés (Tracking): BEKAPCSOLVA"), 60000));
+        if (server_down)
+            m_server.stop();
+        else
+            m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        const bool unknown = starts_with(m_window->lbl_tracking,
+                                         QStringLiteral("Követés (Tracking): ISMERETLEN"), 30000);
+        const QString rate = m_window->lbl_slew_name->text();
+        const QString tracking_look = m_window->lbl_tracking->styleSheet();
+        const QString rate_look = m_window->lbl_slew_name->styleSheet();
+        if (server_down)
+            QVERIFY(m_server.start().isEmpty());
+        else
+            m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
+        QVERIFY(unknown);
+        QCOMPARE(rate, QStringLiteral("ismeretlen"));
+        QCOMPARE(tracking_look, LabelStyle::unknown());
+        QCOMPARE(rate_look, LabelStyle::unknown());
+        // Back with the mount's own word, not with what was shown before.
+        QVERIFY(wait_for_definitions(40000));
+        QVERIFY(wait_for_text(m_window->lbl_tracking, [](const QString &text) {
+            return text.startsWith(QStringLiteral("Követés (Tracking): ")) &&
+                   !text.endsWith(QStringLiteral("ISMERETLEN"));
+        }));
+        QCOMPARE(m_window->lbl_tracking->text(),
+                 *m_view->report().tracking ? QStringLiteral("Követés (Tracking): BEKAPCSOLVA")
+                                            : QStringLiteral("Követés (Tracking): KIKAPCSOLVA"));
+        QVERIFY(wait_for_text(m_window->lbl_slew_name, [&](const QString &text) {
+            return text == m_view->report().rate_labels.value(m_view->report().rate_index);
+        }));
+        QCOMPARE(m_window->lbl_slew_name->styleSheet(), LabelStyle::slew_rate());
+    }
+
+    // A host or port that cannot name a server is said on its field and on the mount's line, and
+    // nothing is tried with it; a good one is watched again at once.
+    void server_fields_are_checked_as_typed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("port letters") << "txt_port"
+                                      << "abc";
+        QTest::newRow("port too high") << "txt_port"
+                                       << "99999";
+        QTest::newRow("port zero") << "txt_port"
+                                   << "0";
+        QTest::newRow("port negative") << "txt_port"
+                                       << "-1";
+        QTest::newRow("port empty") << "txt_port"
+                                    << "";
+        QTest::newRow("host empty") << "txt_host"
+                                    << "";
+        QTest::newRow("host blank") << "txt_host"
+                                    << "   ";
+    }
+
+    void server_fields_are_checked_as_typed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        auto *edit = m_window->findChild<QLineEdit *>(field);
+        const QString good = edit->text();
+        const DeviceTarget watched{QStringLiteral("127.0.0.1"), m_server.port(),
+                                   m_server.device_name()};
+        QVERIFY(m_view->watches(watched));
+        edit->setText(text);
+        const QString problem = field == QLatin1String("txt_port")
+                                    ? ServerCheck::port_problem(text)
+                                    : ServerCheck::host_problem(text);
+        QVERIFY(!problem.isEmpty());
+        QCOMPARE(edit->toolTip(), problem);
+        QCOMPARE(edit->styleSheet(), LabelStyle::field_problem());
+        QCOMPARE(m_window->lbl_mount->text(), problem);
+        emit edit->editingFinished();
+        QVERIFY(!m_view->watches(watched));
+        edit->setText(good);
+        QVERIFY(edit->toolTip().isEmpty());
+        QVERIFY(edit->styleSheet().isEmpty());
+        emit edit->editingFinished();
+        QVERIFY(m_view->watches(watched));
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
     }
 
     // The stopped server's kernel still acknowledges: what the mount said last must not pass for

@@ -133,7 +133,6 @@ void EscalationFollowsTest::escalation_leaves_the_other_axis_alone()
     start_watched(server, control, QStringLiteral("1"), QStringLiteral("0"));
     if (QTest::currentTestFailed())
         return;
-    const DeviceMonitor &monitor = control.monitor();
     QSignalSpy escalations(control.safety().watchdog(), &StopWatchdog::stop_not_taken);
 
     control.proxy().move_west();

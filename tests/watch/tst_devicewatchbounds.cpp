@@ -149,8 +149,14 @@ void TestDeviceWatchBounds::backs_off_from_a_server_that_accepts_and_closes()
             pauses << r.retry_seconds;
     });
     watch.start();
-    QVERIFY(reports.wait_for([&](const DeviceReport &) { return pauses.size() >= 3; }, 20000));
-    QCOMPARE(pauses.mid(0, 3), (QList<int>{1, 2, 4}));
+    // Capped at a few seconds: the user at the mount waits no longer for a server back up.
+    QVERIFY(reports.wait_for([&](const DeviceReport &) { return pauses.size() >= 5; }, 30000));
+    QCOMPARE(pauses.mid(0, 5), (QList<int>{1, 2, 4, 5, 5}));
+    // Asked to try now, it does, and starts its pauses over.
+    const int before = pauses.size();
+    watch.retry_now();
+    QVERIFY(reports.wait_for([&](const DeviceReport &) { return pauses.mid(before).contains(1); },
+                             30000));
 }
 
 // Accepted and asked, it never says a word: not a server without the device but a dead one.
