@@ -125,13 +125,25 @@ QWidget *ControlTab::_status_group()
     layout->addWidget(lbl_link);
     // What the mount itself reports; text and colour come from the window.
     lbl_mount = named(plain_label(), "lbl_mount");
-    lbl_mount->setWordWrap(true);
-    layout->addWidget(lbl_mount);
+    btn_connect_mount = named(new QPushButton, "btn_connect_mount");
+    layout->addLayout(_line_with_connect(lbl_mount, btn_connect_mount));
     // What the focuser on the side buttons reports; text and colour come from the window.
     lbl_focuser = named(plain_label(), "lbl_focuser");
-    lbl_focuser->setWordWrap(true);
-    layout->addWidget(lbl_focuser);
+    btn_connect_focuser = named(new QPushButton, "btn_connect_focuser");
+    layout->addLayout(_line_with_connect(lbl_focuser, btn_connect_focuser));
     return group;
+}
+
+QHBoxLayout *ControlTab::_line_with_connect(QLabel *line, QPushButton *button)
+{
+    line->setWordWrap(true);
+    button->setText(tr("Csatlakoztatás"));
+    button->setToolTip(tr("A meghajtó csatlakoztatása a szerveren (CONNECTION → CONNECT)"));
+    button->hide();
+    auto *row = new QHBoxLayout;
+    row->addWidget(line, 1);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    return row;
 }
 
 QLabel *ControlTab::_help_label()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,10 +33,15 @@ public:
     QLabel *lbl_link = nullptr;
     QLabel *lbl_mount = nullptr;
     QLabel *lbl_focuser = nullptr;
+    // Beside the mount's and the focuser's line, shown while that driver is not connected.
+    QPushButton *btn_connect_mount = nullptr;
+    QPushButton *btn_connect_focuser = nullptr;
 
 private:
     QWidget *_server_group(const QString &device_name);
     QWidget *_mouse_group();
     QWidget *_status_group();
     QLabel *_help_label();
+    // A device's line, with its driver's connect button at the right.
+    static QHBoxLayout *_line_with_connect(QLabel *line, QPushButton *button);
 };

@@ -4,13 +4,14 @@
 #include <QString>
 
 class DeviceListThread;
+class DeviceNameModel;
 class QCompleter;
 class QLineEdit;
-class QStringListModel;
 
 // Offers the server's mounts (or its focusers) as completions of a device field. The list is
 // fetched when the user enters the field and host or port differ from the last ones that gave a
-// list; typing any name still works. A disabled field (control runs) fetches nothing.
+// list; typing any name still works. A device whose driver is not connected yet is offered too,
+// marked so. A disabled field (control runs) fetches nothing.
 class DevicePicker final : public QObject
 {
     Q_OBJECT
@@ -31,13 +32,13 @@ protected:
 
 private:
     void _fetch_if_target_changed();
-    void _offer(const QStringList &devices);
+    void _offer(const QStringList &devices, const QStringList &unconnected);
 
     QLineEdit *m_host;
     QLineEdit *m_port;
     QLineEdit *m_device;
     Kind m_kind;
-    QStringListModel *m_model;
+    DeviceNameModel *m_model;
     QCompleter *m_completer;
     DeviceListThread *m_fetch = nullptr;
     QString m_asked_host;

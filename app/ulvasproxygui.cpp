@@ -16,6 +16,7 @@
 #include "common/retireworker.h"
 #include "control/controller.h"
 #include "control/devicemonitor.h"
+#include "control/driverconnector.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "input/mouseaccess.h"
@@ -113,6 +114,14 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
     connect(txt_focuser_name, &QLineEdit::editingFinished, this, &UlvasProxyGUI::watch_focuser);
     btn_detect_mouse = control->btn_detect_mouse;
     btn_toggle = control->btn_toggle;
+    btn_connect_mount = control->btn_connect_mount;
+    btn_connect_focuser = control->btn_connect_focuser;
+    connect(btn_connect_mount, &QPushButton::clicked, this,
+            [this] { _connect_driver(btn_connect_mount, m_control->monitor()); });
+    connect(btn_connect_focuser, &QPushButton::clicked, this,
+            [this] { _connect_driver(btn_connect_focuser, m_control->focuser_monitor()); });
+    connect(&m_control->drivers(), &DriverConnector::sent, this,
+            &UlvasProxyGUI::_on_driver_request_sent);
 
     connect(btn_detect_mouse, &QPushButton::clicked, this, &UlvasProxyGUI::start_mouse_detection);
     connect(btn_toggle, &QPushButton::clicked, this, &UlvasProxyGUI::toggle_proxy);
@@ -243,6 +252,7 @@ void UlvasProxyGUI::_show_mount()
     const DeviceMonitor &monitor = m_control->monitor();
     const DeviceReport &report = monitor.report();
     _show_known_state();
+    _show_connect_button(btn_connect_mount, monitor);
     if (!m_server_problem.isEmpty()) {
         lbl_mount->setText(m_server_problem);
         lbl_mount->setStyleSheet(LabelStyle::status_alarm());
@@ -252,6 +262,31 @@ void UlvasProxyGUI::_show_mount()
     lbl_mount->setStyleSheet(MountStatusText::alarming(report, monitor.alarm())
                                  ? LabelStyle::status_alarm()
                                  : LabelStyle::status(LabelStyle::Tone::Info));
+}
+
+void UlvasProxyGUI::_show_connect_button(QPushButton *button, const DeviceMonitor &monitor)
+{
+    if (!button)
+        return;
+    const DeviceReport &report = monitor.report();
+    button->setVisible(!monitor.device().isEmpty() &&
+                       report.link == DeviceReport::Link::Connected &&
+                       report.driver_connected == false);
+}
+
+void UlvasProxyGUI::_connect_driver(QPushButton *button, const DeviceMonitor &monitor)
+{
+    // Once per click: the driver's answer comes with the device's reports.
+    button->setEnabled(false);
+    m_control->connect_driver(monitor.target());
+}
+
+void UlvasProxyGUI::_on_driver_request_sent(const DeviceTarget &target, const QString &error)
+{
+    btn_connect_mount->setEnabled(true);
+    btn_connect_focuser->setEnabled(true);
+    if (!error.isEmpty())
+        m_link->show_command(false, error, target.server_text());
 }
 
 void UlvasProxyGUI::_check_server_fields()
@@ -299,6 +334,7 @@ void UlvasProxyGUI::_show_focuser()
     lbl_focuser->setStyleSheet(FocuserStatusText::alarming(monitor.report(), context)
                                    ? LabelStyle::status_alarm()
                                    : LabelStyle::status(LabelStyle::Tone::Info));
+    _show_connect_button(btn_connect_focuser, monitor);
 }
 
 void UlvasProxyGUI::watch_mount()

@@ -9,6 +9,8 @@
 #include <optional>
 
 class Controller;
+class DeviceMonitor;
+struct DeviceTarget;
 class LinkStatus;
 class MouseCaptureThread;
 class MouseDetectThread;
@@ -53,6 +55,9 @@ public:
     QPushButton *btn_toggle = nullptr;
     // Night look on or off, at any time; the choice is remembered for the next start.
     QPushButton *btn_night = nullptr;
+    // Shown while the mount's or the focuser's driver is not connected.
+    QPushButton *btn_connect_mount = nullptr;
+    QPushButton *btn_connect_focuser = nullptr;
 
     void init_ui(const QString &device_name);
     // Control runs while the capture worker's thread runs, also after a stop that timed out.
@@ -105,6 +110,10 @@ private:
     void _show_known_state();
     // Host and port as typed: each field says what is wrong with it, and the mount's line too.
     void _check_server_fields();
+    // A device's connect button: shown while its driver is reported not connected.
+    static void _show_connect_button(QPushButton *button, const DeviceMonitor &monitor);
+    void _connect_driver(QPushButton *button, const DeviceMonitor &monitor);
+    void _on_driver_request_sent(const DeviceTarget &target, const QString &error);
     void _show_focuser();
 
     Controller *m_control = nullptr;

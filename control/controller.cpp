@@ -1,6 +1,7 @@
 #include "control/controller.h"
 
 #include "common/retireworker.h"
+#include "control/driverconnector.h"
 #include "control/mountsafety.h"
 #include "control/mousecapturethread.h"
 #include "control/stopwatchdog.h"
@@ -16,7 +17,8 @@ Controller::Controller(const QString &device_name, QObject *parent)
                                                                         m_proxy.indi_port,
                                                                         device_name},
       m_monitor(new DeviceMonitor(this)), m_focuser_monitor(new DeviceMonitor(this)),
-      m_safety(new MountSafety(m_proxy.reported, this)), m_focuser(new FocuserControl(this))
+      m_safety(new MountSafety(m_proxy.reported, this)), m_focuser(new FocuserControl(this)),
+      m_drivers(new DriverConnector(this))
 {
     _connect_monitors();
     _connect_focuser();
@@ -61,6 +63,14 @@ void Controller::watch_focuser(const DeviceTarget &target)
     m_focuser->set_target(target);
     if (!target.device.isEmpty())
         m_focuser_monitor->watch(target);
+}
+
+void Controller::connect_driver(const DeviceTarget &target)
+{
+    for (DeviceMonitor *monitor : {m_monitor, m_focuser_monitor})
+        if (monitor->watches(target))
+            monitor->note_command({target, {IndiNames::CONNECTION}});
+    m_drivers->connect_driver(target);
 }
 
 Controller::~Controller()

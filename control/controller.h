@@ -11,6 +11,7 @@
 #include <QObject>
 #include <optional>
 
+class DriverConnector;
 class FocuserControl;
 class MountSafety;
 class MouseCaptureThread;
@@ -51,6 +52,9 @@ public:
     void stop_watching();
     // The focuser the side buttons step, watched from now on; an empty device: none.
     void watch_focuser(const DeviceTarget &target);
+    // Asks the target's driver to connect; its refusal, when it refuses, shows as our command's.
+    void connect_driver(const DeviceTarget &target);
+    DriverConnector &drivers() const { return *m_drivers; }
     // Where the next commands go. Set before a start, also when the start goes no further; not
     // while control runs.
     void set_target(const DeviceTarget &target);
@@ -118,5 +122,6 @@ private:
     MountSafety *m_safety;
     FocuserControl *m_focuser;
     MouseCaptureThread *m_mouse_thread = nullptr;
+    DriverConnector *m_drivers;
     AxisReversal m_reversal;
 };

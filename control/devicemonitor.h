@@ -67,6 +67,8 @@ public:
     const DeviceReport &report() const { return m_report; }
     // The device watched; empty while none is.
     const QString &device() const { return m_target.device; }
+    // What is watched, or was last.
+    const DeviceTarget &target() const { return m_target; }
     // A refusal or a stop not followed, shown for a while (a stop that did not take: until the
     // axes are reported idle); empty when there is none.
     const QString &alarm() const { return m_stop_alarm.isEmpty() ? m_alarm : m_stop_alarm; }

@@ -107,6 +107,14 @@
         <source>K-NY irány fordítva</source>
         <translation>E-W reversed</translation>
     </message>
+    <message>
+        <source>Csatlakoztatás</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>A meghajtó csatlakoztatása a szerveren (CONNECTION → CONNECT)</source>
+        <translation>Connects the driver on the server (CONNECTION → CONNECT)</translation>
+    </message>
 </context>
 <context>
     <name>DeviceMonitor</name>
@@ -121,6 +129,13 @@
     <message>
         <source>A STOP nem hatott: újra elküldve; a meghajtónak nincs ABORT parancsa!</source>
         <translation>The STOP did not take: sent again; the driver has no ABORT command!</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceNameModel</name>
+    <message>
+        <source>%1 (meghajtó nincs csatlakoztatva)</source>
+        <translation>%1 (driver not connected)</translation>
     </message>
 </context>
 <context>

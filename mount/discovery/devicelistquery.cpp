@@ -32,7 +32,8 @@ public:
                       return false;
                   m_defined = true;
                   const QString name = attributes.value(QLatin1String("name")).toString();
-                  return name == IndiNames::MOTION_NS || is_focuser_property(name);
+                  return name == IndiNames::MOTION_NS || name == IndiNames::DRIVER_INFO ||
+                         name == IndiNames::CONNECTION || is_focuser_property(name);
               },
               IndiStreamFramer::Decoding::Drop)
     {
@@ -45,6 +46,10 @@ public:
         for (const IndiVector &message : qAsConst(messages)) {
             if (message.name == IndiNames::MOTION_NS)
                 add(message.device, m_mounts, m_listed_mounts);
+            else if (message.name == IndiNames::DRIVER_INFO)
+                add_by_interface(message);
+            else if (message.name == IndiNames::CONNECTION)
+                note_connection(message);
             else
                 add(message.device, m_focusers, m_listed_focusers);
         }
@@ -55,12 +60,42 @@ public:
 
     const QStringList &mounts() const { return m_mounts; }
     const QStringList &focusers() const { return m_focusers; }
+    // The listed devices whose driver said it is not connected, in the lists' order.
+    QStringList unconnected() const
+    {
+        QStringList devices;
+        for (const QString &device : m_mounts + m_focusers)
+            if (m_unconnected.contains(device) && !devices.contains(device))
+                devices.append(device);
+        return devices;
+    }
 
 private:
     static bool is_focuser_property(const QString &name)
     {
         return name == IndiNames::FOCUS_MOTION || name == IndiNames::REL_FOCUS_POSITION ||
                name == IndiNames::FOCUS_TIMER;
+    }
+
+    void add_by_interface(const IndiVector &info)
+    {
+        bool number = false;
+        const unsigned interfaces =
+            info.text_of(IndiNames::DRIVER_INTERFACE).value_or(QString()).toUInt(&number);
+        if (!number)
+            return;
+        if (interfaces & IndiNames::TELESCOPE_INTERFACE)
+            add(info.device, m_mounts, m_listed_mounts);
+        if (interfaces & IndiNames::FOCUSER_INTERFACE)
+            add(info.device, m_focusers, m_listed_focusers);
+    }
+
+    void note_connection(const IndiVector &connection)
+    {
+        if (connection.text_of(IndiNames::CONNECT) == QLatin1String("On"))
+            m_unconnected.remove(connection.device);
+        else
+            m_unconnected.insert(connection.device);
     }
 
     static void add(const QString &device, QStringList &list, QSet<QString> &listed)
@@ -78,6 +113,7 @@ private:
     // A list's contains() made many devices quadratic.
     QSet<QString> m_listed_mounts;
     QSet<QString> m_listed_focusers;
+    QSet<QString> m_unconnected;
 };
 
 } // namespace
@@ -128,6 +164,7 @@ DeviceList DeviceListQuery::run(const QString &host, qint64 port, double time_li
     }
     list.mounts = collector.mounts();
     list.focusers = collector.focusers();
+    list.unconnected = collector.unconnected();
     return list;
 }
 
@@ -143,4 +180,11 @@ QStringList DeviceListQuery::focusers_in(const QByteArray &answer)
     MountCollector collector;
     collector.feed(answer);
     return collector.focusers();
+}
+
+QStringList DeviceListQuery::unconnected_in(const QByteArray &answer)
+{
+    MountCollector collector;
+    collector.feed(answer);
+    return collector.unconnected();
 }

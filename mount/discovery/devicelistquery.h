@@ -7,13 +7,16 @@
 
 struct DeviceList
 {
-    QStringList mounts;   // device names in the server's order, each once
-    QStringList focusers; // likewise, the devices a focuser's side buttons can step
-    QString error;        // empty unless connecting or sending failed
+    QStringList mounts;      // device names in the server's order, each once
+    QStringList focusers;    // likewise, the devices a focuser's side buttons can step
+    QStringList unconnected; // of those, the ones whose driver is not connected
+    QString error;           // empty unless connecting or sending failed
 };
 
 // Asks a server for all its properties and keeps the devices that define TELESCOPE_MOTION_NS,
 // the ones a mouse can move, and the focusers (FOCUS_MOTION, REL_FOCUS_POSITION or FOCUS_TIMER).
+// A driver not connected yet defines none of them; its DRIVER_INFO tells what it is all the same,
+// and such devices are listed too, and named in unconnected.
 // The server never says when it is done, so the read ends at the time limit, when QUIET_SECONDS
 // pass without a new definition after the first one, at the server's close, or at MAX_ANSWER_BYTES.
 class DeviceListQuery final
@@ -31,4 +34,5 @@ public:
     // The mounts defined in an answer; a definition cut off at the end is not counted.
     static QStringList mounts_in(const QByteArray &answer);
     static QStringList focusers_in(const QByteArray &answer);
+    static QStringList unconnected_in(const QByteArray &answer);
 };

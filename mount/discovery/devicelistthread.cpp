@@ -16,7 +16,7 @@ void DeviceListThread::run()
     const DeviceList list = DeviceListQuery::run(host, port, DeviceListQuery::TIME_LIMIT,
                                                  [this] { return isInterruptionRequested(); });
     if (!list.mounts.isEmpty())
-        emit mounts_listed(list.mounts);
+        emit mounts_listed(list.mounts, list.unconnected);
     if (!list.focusers.isEmpty())
-        emit focusers_listed(list.focusers);
+        emit focusers_listed(list.focusers, list.unconnected);
 }

@@ -19,8 +19,9 @@ public:
     const qint64 port;
 
 signals:
-    void mounts_listed(const QStringList &mounts);
-    void focusers_listed(const QStringList &focusers);
+    // unconnected: the listed devices whose driver is not connected.
+    void mounts_listed(const QStringList &mounts, const QStringList &unconnected);
+    void focusers_listed(const QStringList &focusers, const QStringList &unconnected);
 
 protected:
     void run() override;

@@ -21,6 +21,13 @@ inline const QString MESSAGE = QStringLiteral("message");
 inline const QString DEL_PROPERTY = QStringLiteral("delProperty");
 
 inline const QString CONNECTION = QStringLiteral("CONNECTION");
+inline const QString CONNECT = QStringLiteral("CONNECT");
+inline const QString DISCONNECT = QStringLiteral("DISCONNECT");
+// What a driver is, told also before it connects: a mask of its interfaces.
+inline const QString DRIVER_INFO = QStringLiteral("DRIVER_INFO");
+inline const QString DRIVER_INTERFACE = QStringLiteral("DRIVER_INTERFACE");
+constexpr unsigned TELESCOPE_INTERFACE = 1U << 0;
+constexpr unsigned FOCUSER_INTERFACE = 1U << 3;
 inline const QString MOTION_NS = QStringLiteral("TELESCOPE_MOTION_NS");
 inline const QString MOTION_WE = QStringLiteral("TELESCOPE_MOTION_WE");
 inline const QString MOTION_NORTH = QStringLiteral("MOTION_NORTH");

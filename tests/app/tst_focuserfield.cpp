@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStringListModel>
 #include <QTest>
@@ -125,7 +126,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!line->text().startsWith(refused), 10000);
     }
 
+    // Drivers not connected yet: both fields offer their device, marked so, and the focuser's line
+    // connects its driver with one click.
+    void drivers_not_connected_are_offered_and_connected()
+    {
+        const auto reconnect = qScopeGuard([this] {
+            m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
+            m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.CONNECT=On"));
+            m_server.wait_for(QStringLiteral("CONNECTION"), QStringLiteral("CONNECT"),
+                              QStringLiteral("On"), 30000);
+        });
+        m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        m_server.set_property_of(FOCUSER, QStringLiteral("CONNECTION.DISCONNECT=On"));
+        open_window(MOUNT);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const QList<DevicePicker *> pickers = m_window->findChildren<DevicePicker *>();
+        m_window->txt_port->setText(QString::number(m_server.port()));
+        m_window->txt_focuser_name->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(1)), QStringList{FOCUSER}, 10000);
+        const QString mark = QStringLiteral(" (meghajtó nincs csatlakoztatva)");
+        QCOMPARE(shown(pickers.at(1)), QStringList{FOCUSER + mark});
+        m_window->txt_device_name->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(offered(pickers.at(0)), QStringList{MOUNT}, 10000);
+        QCOMPARE(shown(pickers.at(0)), QStringList{MOUNT + mark});
+
+        m_window->txt_focuser_name->setText(FOCUSER);
+        emit m_window->txt_focuser_name->editingFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->btn_connect_focuser->isHidden(), 10000);
+        m_window->btn_connect_focuser->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->lbl_focuser->text().contains(QStringLiteral("Pozíció")),
+                                 20000);
+        QVERIFY(m_window->btn_connect_focuser->isHidden());
+    }
+
 private:
+    // What the list shows, beside what it fills the field with.
+    static QStringList shown(const DevicePicker *picker)
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = picker->completer()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, 0).data(Qt::DisplayRole).toString();
+        return texts;
+    }
+
     static QStringList offered(const DevicePicker *picker)
     {
         return qobject_cast<QStringListModel *>(picker->completer()->model())->stringList();

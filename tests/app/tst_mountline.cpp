@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -475,6 +476,21 @@ private slots:
         m_server.set_property(QStringLiteral("CONNECTION.CONNECT=On"));
         QVERIFY(shown);
         QVERIFY(wait_for_definitions());
+    }
+
+    // The line offers to connect a driver that is not; one click connects it, and the offer goes.
+    void driver_is_connected_from_its_line()
+    {
+        QVERIFY(m_window->btn_connect_mount->isHidden());
+        m_server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->btn_connect_mount->isHidden(); }, 30000));
+        QVERIFY(m_window->btn_connect_mount->isEnabled());
+        m_window->btn_connect_mount->click();
+        QVERIFY(m_server.wait_for(QStringLiteral("CONNECTION"), QStringLiteral("CONNECT"),
+                                  QStringLiteral("On"), 30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_window->btn_connect_mount->isHidden(); }, 30000));
+        QVERIFY(wait_for_definitions());
+        QVERIFY(starts_with(m_window->lbl_mount, QStringLiteral("Mechanika: ")));
     }
 
     // A device the server has, with its driver off, will not move, whatever rates it sends.

@@ -27,6 +27,26 @@ QByteArray motion(const QByteArray &device)
     return vector("Switch", device, "TELESCOPE_MOTION_NS");
 }
 
+// A driver as it defines itself before it connects: what it is, and its connection switch.
+QByteArray driver(const QByteArray &device, const QByteArray &interfaces, bool connected)
+{
+    return "<defTextVector device=" + device +
+           " name=\"DRIVER_INFO\" label=\"x\" group=\"Connection\" state=\"Idle\" perm=\"ro\">\n"
+           "    <defText name=\"DRIVER_NAME\" label=\"Name\">\nX\n    </defText>\n"
+           "    <defText name=\"DRIVER_INTERFACE\" label=\"Interface\">\n" +
+           interfaces +
+           "\n    </defText>\n</defTextVector>\n"
+           "<defSwitchVector device=" +
+           device +
+           " name=\"CONNECTION\" label=\"x\" group=\"Main Control\" state=\"Idle\" perm=\"rw\" "
+           "rule=\"OneOfMany\">\n"
+           "    <defSwitch name=\"CONNECT\" label=\"Connect\">\n" +
+           (connected ? "On" : "Off") +
+           "\n    </defSwitch>\n"
+           "    <defSwitch name=\"DISCONNECT\" label=\"Disconnect\">\n" +
+           (connected ? "Off" : "On") + "\n    </defSwitch>\n</defSwitchVector>\n";
+}
+
 const QByteArray CCD = vector("Number", "\"CCD Simulator\"", "CCD_EXPOSURE") +
                        vector("Switch", "\"CCD Simulator\"", "CONNECTION");
 
@@ -41,12 +61,15 @@ private slots:
     void lists_mounts();
     void lists_focusers_data();
     void lists_focusers();
+    void lists_drivers_not_connected_yet_data();
+    void lists_drivers_not_connected_yet();
     void asks_for_every_property();
     void quiet_server_ends_the_read_early();
     void silent_server_gives_nothing_within_the_limit();
     void refused_connection_reports_at_once();
     void flood_stops_at_the_cap();
     void real_simulator_is_listed();
+    void real_simulator_not_connected_is_listed_as_such();
 };
 
 void TestDeviceList::lists_mounts_data()
@@ -151,6 +174,44 @@ void TestDeviceList::lists_focusers()
     QCOMPARE(DeviceListQuery::mounts_in(answer), mounts);
 }
 
+void TestDeviceList::lists_drivers_not_connected_yet_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("mounts");
+    QTest::addColumn<QStringList>("focusers");
+    QTest::addColumn<QStringList>("unconnected");
+    QTest::newRow("told by what the driver is, in the server's order")
+        << driver("\"Mount A\"", "5", false) + driver("\"F1\"", "8", false) +
+               driver("\"CCD\"", "2", false)
+        << QStringList{"Mount A"} << QStringList{"F1"} << QStringList{"Mount A", "F1"};
+    QTest::newRow("connected later in the answer")
+        << driver("\"Mount A\"", "1", false) + driver("\"Mount A\"", "1", true) +
+               motion("\"Mount A\"")
+        << QStringList{"Mount A"} << QStringList{} << QStringList{};
+    QTest::newRow("a connected mount and one that is not")
+        << driver("\"Mount A\"", "1", true) + motion("\"Mount A\"") +
+               driver("\"Mount B\"", "1", false)
+        << QStringList{"Mount A", "Mount B"} << QStringList{} << QStringList{"Mount B"};
+    QTest::newRow("a mount with a focuser of its own, once in each list")
+        << driver("\"Both\"", "9", false) << QStringList{"Both"} << QStringList{"Both"}
+        << QStringList{"Both"};
+    QTest::newRow("an interface that is no number tells nothing")
+        << driver("\"Odd\"", "telescope", false) << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("a device that is neither is not listed, connected or not")
+        << driver("\"Dome\"", "32", false) + CCD << QStringList{} << QStringList{} << QStringList{};
+}
+
+void TestDeviceList::lists_drivers_not_connected_yet()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, mounts);
+    QFETCH(QStringList, focusers);
+    QFETCH(QStringList, unconnected);
+    QCOMPARE(DeviceListQuery::mounts_in(answer), mounts);
+    QCOMPARE(DeviceListQuery::focusers_in(answer), focusers);
+    QCOMPARE(DeviceListQuery::unconnected_in(answer), unconnected);
+}
+
 void TestDeviceList::asks_for_every_property()
 {
     FakeIndiServer server({FakeIndiServer::send(motion("\"M\""))});
@@ -210,6 +271,22 @@ void TestDeviceList::real_simulator_is_listed()
     const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port());
     QCOMPARE(list.error, QString());
     QCOMPARE(list.mounts, QStringList{server.device_name()});
+}
+
+// A plain server whose driver is not connected yet: its mount is offered all the same, as such.
+void TestDeviceList::real_simulator_not_connected_is_listed_as_such()
+{
+    IndiServerFixture server(QStringLiteral("EQ Mount Test"));
+    const QString error = server.start();
+    if (!error.isEmpty())
+        QFAIL(qPrintable(error));
+    server.set_property(QStringLiteral("CONNECTION.DISCONNECT=On"));
+    QVERIFY(server.wait_for(QStringLiteral("CONNECTION"), QStringLiteral("CONNECT"),
+                            QStringLiteral("Off")));
+    const DeviceList list = DeviceListQuery::run(QStringLiteral("127.0.0.1"), server.port());
+    QCOMPARE(list.error, QString());
+    QCOMPARE(list.mounts, QStringList{server.device_name()});
+    QCOMPARE(list.unconnected, QStringList{server.device_name()});
 }
 
 QTEST_GUILESS_MAIN(TestDeviceList)
