@@ -86,6 +86,14 @@ bool install_rule()
     return QFile::copy(QStringLiteral(MIRVALO_UDEV_RULE_FILE), RULE);
 }
 
+// Without the rule under test: a link to /dev/null of the same name here hides any copy this
+// machine has installed (the VM sees the host's /lib/udev/rules.d).
+bool withdraw_rule()
+{
+    QFile::remove(RULE);
+    return QFile::link(QStringLiteral("/dev/null"), RULE);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(VirtualDevice::Description)
@@ -100,13 +108,14 @@ private slots:
         if (!QFile::exists(UDEVD))
             QSKIP("udev is not installed (scripts/install-deps.sh test)");
         QVERIFY(QDir().mkpath(RULES_DIR));
+        QVERIFY(withdraw_rule());
         // The VM runs its job in a chroot, where udevadm ignores control and trigger requests.
         qputenv("SYSTEMD_IGNORE_CHROOT", "1");
         QCOMPARE(run(UDEVD, {"--daemon"}).first, 0);
         QCOMPARE(udevadm({"control", "--ping", "--timeout=30"}), 0);
     }
     void cleanupTestCase() { udevadm({"control", "--exit"}); }
-    void cleanup() { QFile::remove(RULE); }
+    void cleanup() { withdraw_rule(); }
 
     void tags_only_mice_data()
     {
@@ -139,7 +148,7 @@ private slots:
     // loses the tag when the package goes.
     void maintainer_scripts_apply_to_plugged_mice()
     {
-        QFile::remove(RULE);
+        QVERIFY(withdraw_rule());
         QCOMPARE(udevadm({"control", "--reload"}), 0);
         VirtualDevice mouse;
         QCOMPARE(mouse.create(VirtualDevice::mouse()), 0);
@@ -151,7 +160,7 @@ private slots:
         QCOMPARE(run(QStringLiteral(MIRVALO_POSTINST), {"configure"}).first, 0);
         QVERIFY(wait_tagged(mouse.devnode(), true));
 
-        QVERIFY(QFile::remove(RULE));
+        QVERIFY(withdraw_rule());
         QCOMPARE(run(QStringLiteral(MIRVALO_POSTRM), {"remove"}).first, 0);
         QVERIFY(wait_tagged(mouse.devnode(), false));
     }
