@@ -23,8 +23,8 @@ void install_language(QCoreApplication &app)
 // they work without a display.
 std::optional<int> answer_without_display(int &argc, char *argv[])
 {
-    const QCoreApplication core(argc, argv);
-    install_language(*QCoreApplication::instance());
+    QCoreApplication core(argc, argv);
+    install_language(core);
     return CommandLine::answer_early(QCoreApplication::arguments());
 }
 

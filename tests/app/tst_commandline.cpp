@@ -225,6 +225,39 @@ private slots:
         }
     }
 
+    // The real program: the fields filled from its command line are the server its window
+    // watches once it runs, and config.ini stays as it was.
+    void program_watches_given_server_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("neither") << QStringList{} << "127.0.0.1:7624";
+        QTest::newRow("--host and --port")
+            << QStringList{"--host", "127.0.0.2", "--port", "7625"} << "127.0.0.2:7625";
+        QTest::newRow("--port beside a Qt option")
+            << QStringList{"-platform", "offscreen", "--port=7626"} << "127.0.0.1:7626";
+    }
+
+    void program_watches_given_server()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, server);
+        write_config(m_dir->path(), QStringLiteral("EQ6 Mount"));
+        const QString config_before = read_file(QStringLiteral("config.ini"));
+        QProcess process;
+        QProcessEnvironment environment = program_environment(m_home->path(), {"LANG=C.UTF-8"});
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir->path());
+        process.start(QStringLiteral(FIELDS_MIRVALO), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitCode() == 0, qPrintable(output + process.readAllStandardError()));
+        QVERIFY2(output.contains("fields " + server + "\n"), qPrintable(output));
+        QVERIFY2(output.contains("watching " + server + "\n"), qPrintable(output));
+        QCOMPARE(read_file(QStringLiteral("config.ini")), config_before);
+    }
+
     // The installed program itself, in the locale given. --help, --version and a bad option
     // need no display: without one (no DISPLAY, the X platform asked for) reaching the window
     // system would end the process with an error. "xvfb" runs it on a display of its own.
