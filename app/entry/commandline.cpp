@@ -17,24 +17,11 @@ const QString PROGRAM = QStringLiteral("mirvalo");
 const uint LAST_PORT = 65535;
 
 // What QGuiApplication, QApplication and the X platform take from the command line.
-const char *const QT_VALUE_OPTIONS[] = {"platform",
-                                        "platformpluginpath",
-                                        "platformtheme",
-                                        "plugin",
-                                        "qwindowgeometry",
-                                        "geometry",
-                                        "qwindowicon",
-                                        "icon",
-                                        "qwindowtitle",
-                                        "title",
-                                        "session",
-                                        "style",
-                                        "stylesheet",
-                                        "display",
-                                        "name",
-                                        "visual",
-                                        "qmljsdebugger"};
-const char *const QT_FLAG_OPTIONS[] = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
+const QString QT_VALUE_OPTIONS =
+    QStringLiteral("platform platformpluginpath platformtheme plugin qwindowgeometry geometry "
+                   "qwindowicon icon qwindowtitle title session style stylesheet display name "
+                   "visual qmljsdebugger");
+const QString QT_FLAG_OPTIONS = QStringLiteral("reverse testability widgetcount nograb dograb");
 
 QCommandLineOption hidden(const QString &name, const QString &value_name = QString())
 {
@@ -94,10 +81,10 @@ CommandLine::CommandLine()
     for (const QCommandLineOption *option :
          {&m_help, &m_version, &m_settings_dir, &m_user_settings, &m_night, &m_host, &m_port})
         m_parser.addOption(*option);
-    for (const char *name : QT_VALUE_OPTIONS)
-        m_qt_options.push_back(hidden(QLatin1String(name), QStringLiteral("value")));
-    for (const char *name : QT_FLAG_OPTIONS)
-        m_qt_options.push_back(hidden(QLatin1String(name)));
+    for (const QString &name : QT_VALUE_OPTIONS.split(QLatin1Char(' ')))
+        m_qt_options.push_back(hidden(name, QStringLiteral("value")));
+    for (const QString &name : QT_FLAG_OPTIONS.split(QLatin1Char(' ')))
+        m_qt_options.push_back(hidden(name));
     for (const QCommandLineOption &option : m_qt_options)
         m_parser.addOption(option);
 }

@@ -283,6 +283,10 @@ private slots:
         QTest::newRow("--help lists --host and --port")
             << QStringList{"--help"} << "none" << c << 0 << "--port <port>"
             << "";
+        QTest::newRow("Qt's options with values, both forms")
+            << QStringList{"-style=fusion", "-qwindowtitle", "Távcső",
+                           "--display",     ":99",           "--version"}
+            << "none" << c << 0 << version << "";
         QTest::newRow("-h beside a Qt option")
             << QStringList{"-reverse", "-h"} << "none" << c << 0 << "--settings-dir <mappa>"
             << "";
