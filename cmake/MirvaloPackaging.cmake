@@ -68,8 +68,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libevdev is opened at run time, so dpkg-shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libevdev2")
+# libevdev is opened at run time, so dpkg-shlibdeps cannot see it; nor Qt's own Hungarian
+# (qtbase_hu.qm), read at start for a field's menu and the standard buttons.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libevdev2, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "indi-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -7,6 +7,7 @@
 #include "mount/indi/xmlattribute.h"
 #include "mount/link/oneshotsocket.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <poll.h>
@@ -404,7 +405,8 @@ bool UlvasMountProxy::_report_send(const QString &error, const QString &server)
     last_send_error = error;
     if (error.isEmpty())
         return true;
-    print_console_line(QStringLiteral("INDI Socket hiba (%1): %2").arg(server, error));
+    print_console_line(QCoreApplication::translate("UlvasMountProxy", "INDI Socket hiba (%1): %2")
+                           .arg(server, error));
     return false;
 }
 
@@ -593,12 +595,16 @@ RateDiscovery UlvasMountProxy::_use_fallback_rates(RateDiscovery::Source source,
                                                    const QString &error)
 {
     if (!error.isEmpty())
-        print_console_line(QStringLiteral("Slew rate lekérdezési hiba: ") + error);
+        print_console_line(
+            QCoreApplication::translate("UlvasMountProxy", "Slew rate lekérdezési hiba: ") + error);
+    print_console_line(QCoreApplication::translate(
+        "UlvasMountProxy",
+        "INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."));
     print_console_line(
-        QStringLiteral("INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata."));
-    print_console_line(QStringLiteral("  (szerver: %1:%2, eszköz: '%3' - ellenőrizd, hogy az "
-                                      "eszköz csatlakoztatva van-e az Ulvasban!)")
-                           .arg(indi_host, QString::number(indi_port), device_name));
+        QCoreApplication::translate("UlvasMountProxy",
+                                    "  (szerver: %1:%2, eszköz: '%3' - ellenőrizd, hogy az "
+                                    "eszköz csatlakoztatva van-e az Ulvasban!)")
+            .arg(indi_host, QString::number(indi_port), device_name));
     slew_rate_names = FALLBACK_NAMES;
     slew_rates = FALLBACK_LABELS;
     current_rate_idx = FALLBACK_INDEX;

@@ -7,7 +7,7 @@ set -eu
 
 packages="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   libevdev-dev libevdev2
-  indi-bin fonts-dejavu-core"
+  indi-bin fonts-dejavu-core qttranslations5-l10n"
 if [ "${1:-}" = "test" ]; then
     packages="$packages qemu-system-x86 busybox-static cpio xz-utils"
     # Field tests in the VM: a lossy link (tc with netem) and a real X display.

@@ -44,6 +44,8 @@ for path in usr/bin/mirvalo "usr/share/applications/$desktop.desktop" \
     printf '%s\n' "$contents" | grep -qx "\./$path" || fail "the package lacks /$path"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libevdev2' || fail "the package does not depend on libevdev2"
+dpkg-deb -f "$deb" Depends | grep -q 'qttranslations5-l10n' ||
+    fail "the package does not depend on qttranslations5-l10n"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || fail "dpkg-shlibdeps found no Qt"
 
 # Debian's own checks; an error fails the package.

@@ -4,6 +4,7 @@
 #include "settings/config.h"
 #include "settings/storedfile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -30,14 +31,16 @@ std::unique_ptr<Preferences> &shared_copy()
 
 void say_defaults(const QString &why)
 {
-    print_console_line(QStringLiteral("Beállításfájl (%1): %2, alapértékekkel indulok.")
+    print_console_line(QCoreApplication::translate(
+                           "Preferences", "Beállításfájl (%1): %2, alapértékekkel indulok.")
                            .arg(QDir::toNativeSeparators(Preferences::file_path()), why));
 }
 
 void say_not_saved(const QString &why)
 {
-    print_console_line(QStringLiteral("A beállításfájlt (%1) nem sikerült menteni (%2); a régi "
-                                      "maradt meg.")
+    print_console_line(QCoreApplication::translate(
+                           "Preferences", "A beállításfájlt (%1) nem sikerült menteni (%2); a "
+                                          "régi maradt meg.")
                            .arg(QDir::toNativeSeparators(Preferences::file_path()), why));
 }
 
@@ -57,13 +60,15 @@ OnDisk read_disk()
         return {};
     const auto bytes = StoredFile::read(path, Preferences::MAX_FILE_BYTES);
     if (!bytes)
-        return {OnDisk::State::Damaged, {}, QStringLiteral("nem olvasható")};
+        return {OnDisk::State::Damaged,
+                {},
+                QCoreApplication::translate("Preferences", "nem olvasható")};
     if (bytes->size() > Preferences::MAX_FILE_BYTES)
-        return {OnDisk::State::Damaged, {}, QStringLiteral("túl nagy")};
+        return {OnDisk::State::Damaged, {}, QCoreApplication::translate("Preferences", "túl nagy")};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {OnDisk::State::Damaged, {}, QStringLiteral("sérült")};
+        return {OnDisk::State::Damaged, {}, QCoreApplication::translate("Preferences", "sérült")};
     return {OnDisk::State::Read, document.object(), QString()};
 }
 
@@ -119,7 +124,7 @@ Preferences Preferences::load()
     Preferences preferences;
     const OnDisk disk = read_disk();
     if (disk.state == OnDisk::State::Missing)
-        say_defaults(QStringLiteral("még nincs"));
+        say_defaults(QCoreApplication::translate("Preferences", "még nincs"));
     else if (disk.state == OnDisk::State::Damaged)
         say_defaults(disk.why);
     preferences.m_values = disk.values;
@@ -134,7 +139,7 @@ Preferences::SaveResult Preferences::save()
         QDir().mkpath(folder);
     QLockFile lock(file_path() + QStringLiteral(".lock"));
     if (!lock.tryLock(LOCK_WAIT_MS)) {
-        say_not_saved(QStringLiteral("zárolva"));
+        say_not_saved(QCoreApplication::translate("Preferences", "zárolva"));
         return result;
     }
     const OnDisk disk = read_disk();
@@ -144,7 +149,8 @@ Preferences::SaveResult Preferences::save()
             say_not_saved(disk.why);
             return result;
         }
-        print_console_line(QStringLiteral("Beállításfájl (%1): %2, félretettem ide: %3")
+        print_console_line(QCoreApplication::translate(
+                               "Preferences", "Beállításfájl (%1): %2, félretettem ide: %3")
                                .arg(QDir::toNativeSeparators(file_path()), disk.why,
                                     QDir::toNativeSeparators(result.moved_aside)));
     }
@@ -153,7 +159,7 @@ Preferences::SaveResult Preferences::save()
         values = merged(values, m_values, path);
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
     if (!StoredFile::replace(folder, file_path(), bytes)) {
-        say_not_saved(QStringLiteral("nem írható"));
+        say_not_saved(QCoreApplication::translate("Preferences", "nem írható"));
         return result;
     }
     m_values = values;

@@ -32,6 +32,69 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Kiírja a kapcsolókat, és kilép.</source>
+        <translation>Shows the options and exits.</translation>
+    </message>
+    <message>
+        <source>Kiírja a program verzióját, és kilép.</source>
+        <translation>Shows the version and exits.</translation>
+    </message>
+    <message>
+        <source>A config.ini helye ebben a mappában (alapból a munkakönyvtár). A mappa az első mentéskor jön létre.</source>
+        <translation>Keeps config.ini in this folder (by default the working directory). The folder is created on the first save.</translation>
+    </message>
+    <message>
+        <source>mappa</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>A config.ini a felhasználó saját beállítási mappájában (~/.config/mirvalo); a menüből így indul.</source>
+        <translation>Keeps config.ini in the user&apos;s own configuration folder (~/.config/mirvalo); the menu entry starts it this way.</translation>
+    </message>
+    <message>
+        <source>Éjszakai mód már induláskor: piros betűk fekete alapon, a sötéthez szokott szemnek. Csak erre a futásra szól; az ablak &quot;Éjszakai mód&quot; gombjával választott módot a program a következő indításra is megjegyzi.</source>
+        <translation>Night mode from the start: red letters on black, for eyes adapted to the dark. For this run only; the mode chosen with the window&apos;s &quot;Night mode&quot; button is remembered for the next start too.</translation>
+    </message>
+    <message>
+        <source>Az INDI szerver címe erre a futásra (alapból 127.0.0.1). A program nem menti el.</source>
+        <translation>The INDI server&apos;s address for this run (by default 127.0.0.1). It is not saved.</translation>
+    </message>
+    <message>
+        <source>gép</source>
+        <translation>host</translation>
+    </message>
+    <message>
+        <source>Az INDI szerver portja erre a futásra (alapból 7624). A program nem menti el.</source>
+        <translation>The INDI server&apos;s port for this run (by default 7624). It is not saved.</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>Egy kiválasztott egérrel vezérli a távcső mechanikáját egy INDI szerveren át.</source>
+        <translation>Drives the telescope mount with a chosen mouse, through an INDI server.</translation>
+    </message>
+    <message>
+        <source>A --settings-dir és a --user-settings közül csak az egyiket add meg.</source>
+        <translation>Give only one of --settings-dir and --user-settings.</translation>
+    </message>
+    <message>
+        <source>Ismeretlen argumentum: </source>
+        <translation>Unknown argument: </translation>
+    </message>
+    <message>
+        <source>A --host után add meg az INDI szerver nevét vagy címét.</source>
+        <translation>Give the INDI server&apos;s name or address after --host.</translation>
+    </message>
+    <message>
+        <source>Érvénytelen port a --port után: %1 (0 és 65535 közötti szám kell).</source>
+        <translation>Invalid port after --port: %1 (a number from 0 to 65535 is needed).</translation>
+    </message>
+</context>
+<context>
     <name>ControlTab</name>
     <message>
         <source>Fókuszáló (oldalsó gombok):</source>
@@ -424,6 +487,67 @@ Plug in the chosen mouse, or choose again with the &apos;Choose external mouse&a
     </message>
 </context>
 <context>
+    <name>OneShotLink</name>
+    <message>
+        <source>INDI Socket hiba (%1:%2): %3</source>
+        <translation>INDI socket error (%1:%2): %3</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Beállításfájl (%1): %2, alapértékekkel indulok.</source>
+        <translation>Settings file (%1): %2, starting with the defaults.</translation>
+    </message>
+    <message>
+        <source>A beállításfájlt (%1) nem sikerült menteni (%2); a régi maradt meg.</source>
+        <translation>Could not save the settings file (%1) (%2); the old one was kept.</translation>
+    </message>
+    <message>
+        <source>nem olvasható</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>túl nagy</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>sérült</source>
+        <translation>damaged</translation>
+    </message>
+    <message>
+        <source>még nincs</source>
+        <translation>none yet</translation>
+    </message>
+    <message>
+        <source>zárolva</source>
+        <translation>locked</translation>
+    </message>
+    <message>
+        <source>Beállításfájl (%1): %2, félretettem ide: %3</source>
+        <translation>Settings file (%1): %2, moved aside to: %3</translation>
+    </message>
+    <message>
+        <source>nem írható</source>
+        <translation>not writable</translation>
+    </message>
+</context>
+<context>
+    <name>RateAndTrackingDefinition</name>
+    <message>
+        <source>Túl hosszú Slew Rate címke rövidítve %1 karakterre (%2 db).</source>
+        <translation>Slew rate label too long, shortened to %1 characters (%2 of them).</translation>
+    </message>
+    <message>
+        <source>Túl hosszú nevű Slew Rate kihagyva (%1 db, legfeljebb %2 karakter használható).</source>
+        <translation>Slew rate with too long a name left out (%1 of them, at most %2 characters can be used).</translation>
+    </message>
+    <message>
+        <source>Túl sok Slew Rate (%1), csak az első %2 használata.</source>
+        <translation>Too many slew rates (%1), only the first %2 used.</translation>
+    </message>
+</context>
+<context>
     <name>ServerCheck</name>
     <message>
         <source>Kérlek add meg az INDI szerver címét (IP vagy név)!</source>
@@ -457,6 +581,25 @@ Vagy indítsd el &apos;sudo %3&apos; módon.</source>
         <translation>The program cannot open any mouse (%1).
 The udev rule of the Mirvalo package (%2) gives the user logged in at the machine access to mice: install the package, then unplug and plug the mouse back in.
 Or start it as &apos;sudo %3&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>UlvasMountProxy</name>
+    <message>
+        <source>INDI Socket hiba (%1): %2</source>
+        <translation>INDI socket error (%1): %2</translation>
+    </message>
+    <message>
+        <source>Slew rate lekérdezési hiba: </source>
+        <translation>Slew rate query error: </translation>
+    </message>
+    <message>
+        <source>INDI nem válaszolt a Slew Rate-re, alapértelmezett értékek használata.</source>
+        <translation>INDI did not answer for the slew rate, using the default values.</translation>
+    </message>
+    <message>
+        <source>  (szerver: %1:%2, eszköz: &apos;%3&apos; - ellenőrizd, hogy az eszköz csatlakoztatva van-e az Ulvasban!)</source>
+        <translation>  (server: %1:%2, device: &apos;%3&apos; - check that the device is connected in Ulvas!)</translation>
     </message>
 </context>
 <context>

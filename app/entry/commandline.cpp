@@ -4,42 +4,89 @@
 #include "settings/config.h"
 #include "settings/preferences.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstdio>
 
 namespace {
 
 const QString PROGRAM = QStringLiteral("mirvalo");
+const uint LAST_PORT = 65535;
+
+// What QGuiApplication, QApplication and the X platform take from the command line.
+const QString QT_VALUE_OPTIONS =
+    QStringLiteral("platform platformpluginpath platformtheme plugin qwindowgeometry geometry "
+                   "qwindowicon icon qwindowtitle title session style stylesheet display name "
+                   "visual qmljsdebugger");
+const QString QT_FLAG_OPTIONS = QStringLiteral("reverse testability widgetcount nograb dograb");
+
+QCommandLineOption hidden(const QString &name, const QString &value_name = QString())
+{
+    QCommandLineOption option(name, QString(), value_name);
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
 } // namespace
 
+void CommandLine::Server::fill(QLineEdit *host_field, QLineEdit *port_field) const
+{
+    if (host)
+        host_field->setText(*host);
+    if (port)
+        port_field->setText(*port);
+}
+
 CommandLine::CommandLine()
-    : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
+    : m_help({QStringLiteral("h"), QStringLiteral("help")}, tr("Kiírja a kapcsolókat, és kilép.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")},
+                tr("Kiírja a program verzióját, és kilép.")),
       m_settings_dir(QStringLiteral("settings-dir"),
-                     QStringLiteral("A config.ini helye ebben a mappában (alapból a "
-                                    "munkakönyvtár). A mappa az első mentéskor jön létre."),
-                     QStringLiteral("mappa")),
+                     tr("A config.ini helye ebben a mappában (alapból a "
+                        "munkakönyvtár). A mappa az első mentéskor jön létre."),
+                     tr("mappa")),
       m_user_settings(QStringLiteral("user-settings"),
-                      QStringLiteral("A config.ini a felhasználó saját beállítási mappájában "
-                                     "(~/.config/mirvalo); a menüből így indul.")),
+                      tr("A config.ini a felhasználó saját beállítási mappájában "
+                         "(~/.config/mirvalo); a menüből így indul.")),
       m_night(QStringLiteral("night"),
-              QStringLiteral("Éjszakai mód már induláskor: piros betűk fekete alapon, a sötéthez "
-                             "szokott szemnek. Csak erre a futásra szól; az ablak \"Éjszakai "
-                             "mód\" gombjával választott módot a program a következő indításra is "
-                             "megjegyzi."))
+              tr("Éjszakai mód már induláskor: piros betűk fekete alapon, a sötéthez "
+                 "szokott szemnek. Csak erre a futásra szól; az ablak \"Éjszakai "
+                 "mód\" gombjával választott módot a program a következő indításra is "
+                 "megjegyzi.")),
+      m_host(QStringLiteral("host"),
+             tr("Az INDI szerver címe erre a futásra (alapból 127.0.0.1). A program nem "
+                "menti el."),
+             tr("gép")),
+      m_port(QStringLiteral("port"),
+             tr("Az INDI szerver portja erre a futásra (alapból 7624). A program nem menti "
+                "el."),
+             tr("port"))
 {
     QCoreApplication::setApplicationName(PROGRAM);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
     m_parser.setApplicationDescription(
-        QStringLiteral("Egy kiválasztott egérrel vezérli a távcső mechanikáját egy INDI "
-                       "szerveren át."));
+        tr("Egy kiválasztott egérrel vezérli a távcső mechanikáját egy INDI szerveren át."));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOption(m_settings_dir);
-    m_parser.addOption(m_user_settings);
-    m_parser.addOption(m_night);
+    // Our own help and version options, so that their lines speak the program's language.
+    for (const QCommandLineOption *option :
+         {&m_help, &m_version, &m_settings_dir, &m_user_settings, &m_night, &m_host, &m_port})
+        m_parser.addOption(*option);
+    for (const QString &name : QT_VALUE_OPTIONS.split(QLatin1Char(' ')))
+        m_qt_options.push_back(hidden(name, QStringLiteral("value")));
+    for (const QString &name : QT_FLAG_OPTIONS.split(QLatin1Char(' ')))
+        m_qt_options.push_back(hidden(name));
+    for (const QCommandLineOption &option : m_qt_options)
+        m_parser.addOption(option);
 }
 
 bool CommandLine::parse(const QStringList &arguments)
@@ -50,13 +97,31 @@ bool CommandLine::parse(const QStringList &arguments)
         return false;
     }
     if (m_parser.isSet(m_settings_dir) && m_parser.isSet(m_user_settings)) {
-        m_error = QStringLiteral("A --settings-dir és a --user-settings közül csak az egyiket "
-                                 "add meg.");
+        m_error = tr("A --settings-dir és a --user-settings közül csak az egyiket "
+                     "add meg.");
         return false;
     }
     if (!m_parser.positionalArguments().isEmpty()) {
+        m_error = tr("Ismeretlen argumentum: ") + m_parser.positionalArguments().first();
+        return false;
+    }
+    return _check_values();
+}
+
+bool CommandLine::_check_values()
+{
+    if (m_parser.isSet(m_host) && m_parser.value(m_host).trimmed().isEmpty()) {
+        m_error = tr("A --host után add meg az INDI szerver nevét vagy címét.");
+        return false;
+    }
+    if (!m_parser.isSet(m_port))
+        return true;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString port = m_parser.value(m_port);
+    bool fits = false;
+    if (!digits.match(port).hasMatch() || port.toUInt(&fits) > LAST_PORT || !fits) {
         m_error =
-            QStringLiteral("Ismeretlen argumentum: ") + m_parser.positionalArguments().first();
+            tr("Érvénytelen port a --port után: %1 (0 és 65535 közötti szám kell).").arg(port);
         return false;
     }
     return true;
@@ -96,31 +161,44 @@ bool CommandLine::night_requested() const
     return m_parser.isSet(m_night);
 }
 
-std::optional<int> CommandLine::answer_early(int argc, char *argv[])
+CommandLine::Server CommandLine::server() const
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    Server server;
+    if (m_parser.isSet(m_host))
+        server.host = m_parser.value(m_host);
+    if (m_parser.isSet(m_port))
+        server.port = m_parser.value(m_port);
+    return server;
+}
+
+void CommandLine::_report_error() const
+{
+    print(stderr, m_error + QStringLiteral("\n\n") + help_text());
+}
+
+std::optional<int> CommandLine::answer_early(const QStringList &arguments)
+{
     CommandLine command_line;
-    // Qt's own options are still among the arguments here, so a failed parse is judged later.
-    command_line.parse(arguments);
+    if (!command_line.parse(arguments)) {
+        command_line._report_error();
+        return 2;
+    }
     if (command_line.help_requested()) {
-        const QCoreApplication core(argc, argv);
-        std::fputs(qPrintable(command_line.help_text()), stdout);
+        print(stdout, command_line.help_text());
         return 0;
     }
     if (command_line.version_requested()) {
-        std::fputs(qPrintable(version_text()), stdout);
+        print(stdout, version_text());
         return 0;
     }
     return std::nullopt;
 }
 
-std::optional<int> CommandLine::apply(const QStringList &arguments)
+std::optional<int> CommandLine::apply(const QStringList &arguments, Server *server)
 {
     CommandLine command_line;
     if (!command_line.parse(arguments)) {
-        std::fprintf(stderr, "%s\n", qPrintable(command_line.error_text()));
+        command_line._report_error();
         return 2;
     }
     set_config_folder(command_line.settings_folder());
@@ -128,5 +206,7 @@ std::optional<int> CommandLine::apply(const QStringList &arguments)
     NightLook::apply(command_line.night_requested() || Preferences::shared().night_mode());
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));
+    if (server)
+        *server = command_line.server();
     return std::nullopt;
 }

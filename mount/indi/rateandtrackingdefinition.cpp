@@ -2,6 +2,8 @@
 
 #include "mount/indi/indinames.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QChar ELLIPSIS(0x2026);
@@ -86,17 +88,23 @@ QStringList RateAndTrackingDefinition::cap_notices() const
 {
     QStringList lines;
     if (shortened_labels > 0)
-        lines.append(QStringLiteral("Túl hosszú Slew Rate címke rövidítve %1 karakterre (%2 db).")
+        lines.append(QCoreApplication::translate(
+                         "RateAndTrackingDefinition",
+                         "Túl hosszú Slew Rate címke rövidítve %1 karakterre (%2 db).")
                          .arg(MAX_LABEL_LENGTH)
                          .arg(shortened_labels));
     if (long_names > 0)
-        lines.append(QStringLiteral("Túl hosszú nevű Slew Rate kihagyva (%1 db, legfeljebb %2 "
-                                    "karakter használható).")
-                         .arg(long_names)
-                         .arg(MAX_NAME_LENGTH));
+        lines.append(
+            QCoreApplication::translate("RateAndTrackingDefinition",
+                                        "Túl hosszú nevű Slew Rate kihagyva (%1 db, legfeljebb %2 "
+                                        "karakter használható).")
+                .arg(long_names)
+                .arg(MAX_NAME_LENGTH));
     if (extra_rates > 0)
-        lines.append(QStringLiteral("Túl sok Slew Rate (%1), csak az első %2 használata.")
-                         .arg(MAX_RATES + extra_rates)
-                         .arg(MAX_RATES));
+        lines.append(
+            QCoreApplication::translate("RateAndTrackingDefinition",
+                                        "Túl sok Slew Rate (%1), csak az első %2 használata.")
+                .arg(MAX_RATES + extra_rates)
+                .arg(MAX_RATES));
     return lines;
 }

@@ -3,6 +3,8 @@
 #include "common/consoleline.h"
 #include "mount/link/oneshotsocket.h"
 
+#include <QCoreApplication>
+
 QString OneShotLink::send(const QString &host, qint64 port, const QByteArray &message)
 {
     QString error;
@@ -15,7 +17,9 @@ QString OneShotLink::send(const QString &host, qint64 port, const QByteArray &me
         return error;
     // The server may have moved, or come back under another address.
     m_server.invalidate();
-    print_console_line(
-        QStringLiteral("INDI Socket hiba (%1:%2): %3").arg(host).arg(port).arg(error));
+    print_console_line(QCoreApplication::translate("OneShotLink", "INDI Socket hiba (%1:%2): %3")
+                           .arg(host)
+                           .arg(port)
+                           .arg(error));
     return error;
 }

@@ -1,11 +1,14 @@
-// The program's own options: where config.ini is read and saved, the answers to --help and
-// --version (also without a display), and what a bad option does.
+// The program's own options: where config.ini is read and saved, the server for this run's
+// fields, the answers to --help and --version and what a bad option does (also without a
+// display), all in the language of the locale.
 #include "app/entry/commandline.h"
 #include "app/ulvasproxygui.h"
 #include "control/controller.h"
+#include "control/devicemonitor.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
 #include "settings/config.h"
+#include "settings/preferences.h"
 #include "workingdirectory.h"
 
 #include <QDir>
@@ -35,6 +38,19 @@ void write_config(const QString &folder, const QString &device_name)
                    .toUtf8());
 }
 
+// The environment of the program: no display unless asked for, and only the locale given.
+QProcessEnvironment program_environment(const QString &runtime_dir, const QStringList &locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL",
+                             "LC_MESSAGES", "LANG"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    for (const QString &variable : locale)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    return environment;
+}
+
 } // namespace
 
 class CommandLineTest final : public QObject
@@ -52,6 +68,8 @@ private slots:
     void cleanup()
     {
         set_config_folder(QString());
+        // The next window reads its own folder's preferences.
+        Preferences::reload_shared();
         m_answerer.reset();
         m_dir.reset();
         m_home.reset();
@@ -118,6 +136,25 @@ private slots:
             << "A --settings-dir és a --user-settings közül csak az egyiket add meg.";
         QTest::newRow("stray argument")
             << QStringList{"config.ini"} << "Ismeretlen argumentum: config.ini";
+        QTest::newRow("port missing") << QStringList{"--port"} << "Missing value after '--port'.";
+        QTest::newRow("port above 65535")
+            << QStringList{"--port", "65536"}
+            << "Érvénytelen port a --port után: 65536 (0 és 65535 közötti szám kell).";
+        QTest::newRow("negative port")
+            << QStringList{"--port=-1"}
+            << "Érvénytelen port a --port után: -1 (0 és 65535 közötti szám kell).";
+        QTest::newRow("port not a number")
+            << QStringList{"--port", "indi"}
+            << "Érvénytelen port a --port után: indi (0 és 65535 közötti szám kell).";
+        QTest::newRow("port beyond any integer")
+            << QStringList{"--port", "99999999999999999999"}
+            << "Érvénytelen port a --port után: 99999999999999999999 (0 és 65535 közötti szám "
+               "kell).";
+        QTest::newRow("empty port")
+            << QStringList{"--port="}
+            << "Érvénytelen port a --port után:  (0 és 65535 közötti szám kell).";
+        QTest::newRow("empty host") << QStringList{"--host", " "}
+                                    << "A --host után add meg az INDI szerver nevét vagy címét.";
     }
 
     void rejects_bad_arguments()
@@ -131,55 +168,273 @@ private slots:
         QCOMPARE(config_file_path(), QStringLiteral("config.ini"));
     }
 
-    // The installed program itself. --help and --version need no display: the window system is
-    // left out of the environment, so reaching it would end the process with an error.
+    // --host and --port fill the fields for this run, before the window first looks at the
+    // server; neither config.ini nor the preferences keep them.
+    void server_fields_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("neither: the defaults") << QStringList{} << "127.0.0.1"
+                                               << "7624";
+        QTest::newRow("--host only") << QStringList{"--host", "127.0.0.2"} << "127.0.0.2"
+                                     << "7624";
+        QTest::newRow("--port only") << QStringList{"--port", "7625"} << "127.0.0.1"
+                                     << "7625";
+        QTest::newRow("both, = forms")
+            << QStringList{"--host=127.0.0.2", "--port=7625"} << "127.0.0.2"
+            << "7625";
+        QTest::newRow("single-dash forms, IPv6")
+            << QStringList{"-host", "::1", "-port", "0"} << "::1"
+            << "0";
+        QTest::newRow("the last of each counts")
+            << QStringList{"--port", "1", "--host", "a", "--port", "65535", "--host", "127.0.0.3"}
+            << "127.0.0.3"
+            << "65535";
+    }
+
+    void server_fields()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        CommandLine::Server server;
+        QCOMPARE(CommandLine::apply(QStringList{"mirvalo"} + arguments, &server), std::nullopt);
+        UlvasProxyGUI window;
+        server.fill(window.txt_host, window.txt_port);
+        QCOMPARE(window.txt_host->text(), host);
+        QCOMPARE(window.txt_port->text(), port);
+
+        auto *controller = window.findChild<Controller *>();
+        const DeviceTarget watched{host, port.toLongLong(), QStringLiteral("Skywatcher Alt-Az")};
+        QVERIFY(QTest::qWaitFor([&] { return controller->monitor().watches(watched); }, 10000));
+
+        // A save of everything the window keeps: the device and mouse, the preferences.
+        controller->set_target({host, port.toLongLong(), QStringLiteral("Saved Mount")});
+        window.on_mouse_detected(QStringLiteral("/dev/input/event7"));
+        Preferences::shared().set_night_mode(true);
+        QVERIFY(Preferences::shared().save().saved);
+        const QString config = read_file(QStringLiteral("config.ini"));
+        QVERIFY2(config.contains("device_name = Saved Mount\n"), qPrintable(config));
+        const QString preferences = read_file(Preferences::file_path());
+        QVERIFY2(preferences.contains("night_mode"), qPrintable(preferences));
+        for (const QString &stored : {config, preferences}) {
+            QVERIFY2(!stored.contains(host) && !stored.contains(port) && !stored.contains("host") &&
+                         !stored.contains("port"),
+                     qPrintable(stored));
+        }
+    }
+
+    // The real program: the fields filled from its command line are the server its window
+    // watches once it runs, and config.ini stays as it was.
+    void program_watches_given_server_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("neither") << QStringList{} << "127.0.0.1:7624";
+        QTest::newRow("--host and --port")
+            << QStringList{"--host", "127.0.0.2", "--port", "7625"} << "127.0.0.2:7625";
+        QTest::newRow("--port beside a Qt option")
+            << QStringList{"-platform", "offscreen", "--port=7626"} << "127.0.0.1:7626";
+    }
+
+    void program_watches_given_server()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, server);
+        write_config(m_dir->path(), QStringLiteral("EQ6 Mount"));
+        const QString config_before = read_file(QStringLiteral("config.ini"));
+        QProcess process;
+        QProcessEnvironment environment = program_environment(m_home->path(), {"LANG=C.UTF-8"});
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir->path());
+        process.start(QStringLiteral(FIELDS_MIRVALO), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitCode() == 0, qPrintable(output + process.readAllStandardError()));
+        QVERIFY2(output.contains("fields " + server + "\n"), qPrintable(output));
+        QVERIFY2(output.contains("watching " + server + "\n"), qPrintable(output));
+        QCOMPARE(read_file(QStringLiteral("config.ini")), config_before);
+    }
+
+    // The installed program itself, in the locale given. --help, --version and a bad option
+    // need no display: without one (no DISPLAY, the X platform asked for) reaching the window
+    // system would end the process with an error. "xvfb" runs it on a display of its own.
     void program_answers_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QStringList>("locale");
         QTest::addColumn<int>("exit_code");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         const QString version = QStringLiteral("mirvalo " MIRVALO_VERSION "\n");
-        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << version << "";
-        QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version << "";
+        const QStringList c{"LANG=C.UTF-8"};
+        const QStringList german{"LANG=de_DE.UTF-8"};
+        QTest::newRow("--version") << QStringList{"--version"} << "none" << c << 0 << version << "";
+        QTest::newRow("-v") << QStringList{"-v"} << "none" << c << 0 << version << "";
+        QTest::newRow("--host and --port beside --version")
+            << QStringList{"--host", "mount.local", "--port", "7625", "--version"} << "none" << c
+            << 0 << version << "";
         QTest::newRow("--help lists the options")
-            << QStringList{"--help"} << false << 0 << "--user-settings"
+            << QStringList{"--help"} << "none" << c << 0 << "--user-settings"
             << "";
+        QTest::newRow("--help lists --host and --port")
+            << QStringList{"--help"} << "none" << c << 0 << "--port <port>"
+            << "";
+        QTest::newRow("Qt's options with values, both forms")
+            << QStringList{"-style=fusion", "-qwindowtitle", "Távcső",
+                           "--display",     ":99",           "--version"}
+            << "none" << c << 0 << version << "";
         QTest::newRow("-h beside a Qt option")
-            << QStringList{"-reverse", "-h"} << false << 0 << "--settings-dir <mappa>"
+            << QStringList{"-reverse", "-h"} << "none" << c << 0 << "--settings-dir <mappa>"
             << "";
         QTest::newRow("unknown option after Qt's own")
-            << QStringList{"-platform", "offscreen", "--bogus"} << true << 2 << ""
-            << "Unknown option 'bogus'.\n";
+            << QStringList{"-platform", "offscreen", "--bogus"} << "none" << c << 2 << ""
+            << "Ismeretlen kapcsoló: „bogus”.\n\nHasználat: ";
+        QTest::newRow("unknown option without a display")
+            << QStringList{"--bogus"} << "none" << c << 2 << ""
+            << "Ismeretlen kapcsoló: „bogus”.\n\nHasználat: ";
+        QTest::newRow("unknown option without a display, in English")
+            << QStringList{"--bogus"} << "none" << german << 2 << ""
+            << "Unknown option 'bogus'.\n\nUsage: ";
+        QTest::newRow("unknown option on a display")
+            << QStringList{"--bogus"} << "xvfb" << c << 2 << ""
+            << "Ismeretlen kapcsoló: „bogus”.\n\nHasználat: ";
+        QTest::newRow("bad port without a display")
+            << QStringList{"--port", "70000"} << "none" << c << 2 << ""
+            << "Érvénytelen port a --port után: 70000 (0 és 65535 közötti szám kell).\n\n"
+               "Használat: ";
+        QTest::newRow("bad port on a display, in English")
+            << QStringList{"--port=-5"} << "xvfb" << german << 2 << ""
+            << "Invalid port after --port: -5 (a number from 0 to 65535 is needed).\n\nUsage: ";
     }
 
     void program_answers()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, display);
+        QFETCH(QString, display);
+        QFETCH(QStringList, locale);
         QFETCH(int, exit_code);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
-        if (!display)
+        QProcessEnvironment environment = program_environment(m_home->path(), locale);
+        QString program = QStringLiteral(MIRVALO_PROGRAM);
+        if (display == "xvfb") {
+            arguments.prepend(program);
+            program = QStringLiteral(WITH_XVFB);
+        } else {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(MIRVALO_PROGRAM), arguments);
-        QVERIFY(program.waitForFinished(30000));
-        const QString stdout_text = QString::fromUtf8(program.readAllStandardOutput());
-        const QString stderr_text = QString::fromUtf8(program.readAllStandardError());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == exit_code, qPrintable(stderr_text));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(30000));
+        const QString stdout_text = QString::fromUtf8(process.readAllStandardOutput());
+        const QString stderr_text = QString::fromUtf8(process.readAllStandardError());
+        if (display == "xvfb" && process.exitCode() == 77)
+            QSKIP("Xvfb is not installed");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exit_code, qPrintable(stderr_text));
         if (out.endsWith('\n') || out.isEmpty())
             QCOMPARE(stdout_text, out);
         else
             QVERIFY2(stdout_text.contains(out), qPrintable(stdout_text));
-        QCOMPARE(stderr_text, err);
+        if (err.isEmpty()) {
+            QCOMPARE(stderr_text, err);
+        } else {
+            // The error, then the usage with every option.
+            QVERIFY2(stderr_text.startsWith(err), qPrintable(stderr_text));
+            QVERIFY2(stderr_text.contains("--settings-dir"), qPrintable(stderr_text));
+        }
+    }
+
+    // --help in the language of the locale: the program's lines and Qt's headers alike.
+    void help_language_data()
+    {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("hu_HU") << QStringList{"LANG=hu_HU.UTF-8"} << false;
+        QTest::newRow("C") << QStringList{"LANG=C"} << false;
+        QTest::newRow("POSIX") << QStringList{"LC_ALL=POSIX"} << false;
+        QTest::newRow("no locale") << QStringList{} << false;
+        QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << true;
+        QTest::newRow("de_DE") << QStringList{"LANG=de_DE.UTF-8"} << true;
+        QTest::newRow("fr_FR") << QStringList{"LC_MESSAGES=fr_FR.UTF-8"} << true;
+        QTest::newRow("LANGUAGE=hu over LANG=de_DE")
+            << QStringList{"LANGUAGE=hu", "LANG=de_DE.UTF-8"} << false;
+        QTest::newRow("LANGUAGE=en over LANG=hu_HU")
+            << QStringList{"LANGUAGE=en_GB:hu", "LANG=hu_HU.UTF-8"} << true;
+    }
+
+    void help_language()
+    {
+        QFETCH(QStringList, locale);
+        QFETCH(bool, english);
+        QProcess process;
+        QProcessEnvironment environment = program_environment(m_home->path(), locale);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MIRVALO_PROGRAM), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        const QStringList hungarian{"Használat: ",
+                                    "[kapcsolók]",
+                                    "Kapcsolók:",
+                                    "Kiírja a kapcsolókat, és kilép.",
+                                    "--settings-dir <mappa>",
+                                    "--host <gép>",
+                                    "Egy kiválasztott egérrel vezérli"};
+        const QStringList english_lines{"Usage: ",
+                                        "[options]",
+                                        "Options:",
+                                        "Shows the options and exits.",
+                                        "--settings-dir <folder>",
+                                        "--host <host>",
+                                        "Drives the telescope mount"};
+        for (const QString &line : english ? english_lines : hungarian)
+            QVERIFY2(help.contains(line), qPrintable(help));
+        for (const QString &line : english ? hungarian : english_lines)
+            QVERIFY2(!help.contains(line), qPrintable(help));
+    }
+
+    // A console line of the real program as it starts, in the language of the locale: the
+    // preferences file is not there yet.
+    void console_line_language_data()
+    {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<QString>("line");
+        const QString hungarian = QStringLiteral(
+            "Beállításfájl (mirvalo-preferences.json): még nincs, alapértékekkel indulok.\n");
+        QTest::newRow("C") << QStringList{"LANG=C.UTF-8"} << hungarian;
+        QTest::newRow("hu_HU") << QStringList{"LANG=hu_HU.UTF-8"} << hungarian;
+        QTest::newRow("de_DE") << QStringList{"LANG=de_DE.UTF-8"}
+                               << "Settings file (mirvalo-preferences.json): none yet, starting "
+                                  "with the defaults.\n";
+    }
+
+    void console_line_language()
+    {
+        QFETCH(QStringList, locale);
+        QFETCH(QString, line);
+        QProcess process;
+        QProcessEnvironment environment = program_environment(m_home->path(), locale);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir->path());
+        process.start(QStringLiteral(MIRVALO_PROGRAM), QStringList{});
+        QString output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += QString::fromUtf8(process.readAllStandardOutput());
+                return output.contains('\n') || process.state() == QProcess::NotRunning;
+            },
+            30000));
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(output.left(output.indexOf('\n') + 1), line);
     }
 
 private:
