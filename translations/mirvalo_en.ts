@@ -90,8 +90,8 @@
         <translation>Give the INDI server&apos;s name or address after --host.</translation>
     </message>
     <message>
-        <source>Érvénytelen port a --port után: %1 (0 és 65535 közötti szám kell).</source>
-        <translation>Invalid port after --port: %1 (a number from 0 to 65535 is needed).</translation>
+        <source>Érvénytelen port a --port után: %1 (1 és 65535 közötti szám kell).</source>
+        <translation>Invalid port after --port: %1 (a number from 1 to 65535 is needed).</translation>
     </message>
 </context>
 <context>

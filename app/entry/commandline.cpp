@@ -1,20 +1,19 @@
 #include "app/entry/commandline.h"
 
 #include "app/look/nightlook.h"
+#include "app/servercheck.h"
 #include "settings/config.h"
 #include "settings/preferences.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstdio>
 
 namespace {
 
 const QString PROGRAM = QStringLiteral("mirvalo");
-const uint LAST_PORT = 65535;
 
 // What QGuiApplication, QApplication and the X platform take from the command line.
 const QString QT_VALUE_OPTIONS =
@@ -116,12 +115,11 @@ bool CommandLine::_check_values()
     }
     if (!m_parser.isSet(m_port))
         return true;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    // The same rule as the field's: a port a server can listen on.
     const QString port = m_parser.value(m_port);
-    bool fits = false;
-    if (!digits.match(port).hasMatch() || port.toUInt(&fits) > LAST_PORT || !fits) {
+    if (!ServerCheck::port(port) || port != port.trimmed()) {
         m_error =
-            tr("Érvénytelen port a --port után: %1 (0 és 65535 közötti szám kell).").arg(port);
+            tr("Érvénytelen port a --port után: %1 (1 és 65535 közötti szám kell).").arg(port);
         return false;
     }
     return true;

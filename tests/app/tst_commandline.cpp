@@ -139,20 +139,23 @@ private slots:
         QTest::newRow("port missing") << QStringList{"--port"} << "Missing value after '--port'.";
         QTest::newRow("port above 65535")
             << QStringList{"--port", "65536"}
-            << "Érvénytelen port a --port után: 65536 (0 és 65535 közötti szám kell).";
+            << "Érvénytelen port a --port után: 65536 (1 és 65535 közötti szám kell).";
+        QTest::newRow("port zero")
+            << QStringList{"--port", "0"}
+            << "Érvénytelen port a --port után: 0 (1 és 65535 közötti szám kell).";
         QTest::newRow("negative port")
             << QStringList{"--port=-1"}
-            << "Érvénytelen port a --port után: -1 (0 és 65535 közötti szám kell).";
+            << "Érvénytelen port a --port után: -1 (1 és 65535 közötti szám kell).";
         QTest::newRow("port not a number")
             << QStringList{"--port", "indi"}
-            << "Érvénytelen port a --port után: indi (0 és 65535 közötti szám kell).";
+            << "Érvénytelen port a --port után: indi (1 és 65535 közötti szám kell).";
         QTest::newRow("port beyond any integer")
             << QStringList{"--port", "99999999999999999999"}
-            << "Érvénytelen port a --port után: 99999999999999999999 (0 és 65535 közötti szám "
+            << "Érvénytelen port a --port után: 99999999999999999999 (1 és 65535 közötti szám "
                "kell).";
         QTest::newRow("empty port")
             << QStringList{"--port="}
-            << "Érvénytelen port a --port után:  (0 és 65535 közötti szám kell).";
+            << "Érvénytelen port a --port után:  (1 és 65535 közötti szám kell).";
         QTest::newRow("empty host") << QStringList{"--host", " "}
                                     << "A --host után add meg az INDI szerver nevét vagy címét.";
     }
@@ -185,8 +188,8 @@ private slots:
             << QStringList{"--host=127.0.0.2", "--port=7625"} << "127.0.0.2"
             << "7625";
         QTest::newRow("single-dash forms, IPv6")
-            << QStringList{"-host", "::1", "-port", "0"} << "::1"
-            << "0";
+            << QStringList{"-host", "::1", "-port", "1"} << "::1"
+            << "1";
         QTest::newRow("the last of each counts")
             << QStringList{"--port", "1", "--host", "a", "--port", "65535", "--host", "127.0.0.3"}
             << "127.0.0.3"
@@ -304,11 +307,11 @@ private slots:
             << "Ismeretlen kapcsoló: „bogus”.\n\nHasználat: ";
         QTest::newRow("bad port without a display")
             << QStringList{"--port", "70000"} << "none" << c << 2 << ""
-            << "Érvénytelen port a --port után: 70000 (0 és 65535 közötti szám kell).\n\n"
+            << "Érvénytelen port a --port után: 70000 (1 és 65535 közötti szám kell).\n\n"
                "Használat: ";
         QTest::newRow("bad port on a display, in English")
             << QStringList{"--port=-5"} << "xvfb" << german << 2 << ""
-            << "Invalid port after --port: -5 (a number from 0 to 65535 is needed).\n\nUsage: ";
+            << "Invalid port after --port: -5 (a number from 1 to 65535 is needed).\n\nUsage: ";
     }
 
     void program_answers()
