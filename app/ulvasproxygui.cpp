@@ -349,10 +349,16 @@ void UlvasProxyGUI::watch_mount()
     m_control->watch({txt_host->text().trimmed(), *port, device});
 }
 
+void UlvasProxyGUI::use_focuser_for_this_run(const QString &name)
+{
+    m_run_focuser = name;
+    txt_focuser_name->setText(name);
+}
+
 void UlvasProxyGUI::watch_focuser()
 {
     const QString focuser = txt_focuser_name->text().trimmed();
-    if (focuser != Preferences::shared().focuser_name()) {
+    if (focuser != Preferences::shared().focuser_name() && focuser != m_run_focuser) {
         Preferences::shared().set_focuser_name(focuser);
         _save_preferences();
     }

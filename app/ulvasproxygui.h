@@ -62,6 +62,8 @@ public:
     void init_ui(const QString &device_name);
     // Control runs while the capture worker's thread runs, also after a stop that timed out.
     bool control_running() const;
+    // The focuser field for this run only: remembered only once the user changes the field.
+    void use_focuser_for_this_run(const QString &name);
     // The status line after the start of control's discovery.
     void show_discovery(const RateDiscovery &discovery);
 
@@ -124,4 +126,5 @@ private:
     std::optional<bool> m_side_buttons; // of the mouse grabbed last
     bool m_state_unknown = false;       // the tracking and rate lines say unknown
     QString m_server_problem;           // what is wrong with host or port; empty when nothing
+    QString m_run_focuser;              // given for this run, not remembered
 };

@@ -93,6 +93,14 @@
         <source>Érvénytelen port a --port után: %1 (1 és 65535 közötti szám kell).</source>
         <translation>Invalid port after --port: %1 (a number from 1 to 65535 is needed).</translation>
     </message>
+    <message>
+        <source>A fókuszáló neve erre a futásra; a program csak akkor jegyzi meg, ha a mezőjét átírod.</source>
+        <translation>The focuser's name for this run; remembered only once you change its field.</translation>
+    </message>
+    <message>
+        <source>eszköz</source>
+        <translation>device</translation>
+    </message>
 </context>
 <context>
     <name>ControlTab</name>

@@ -2,6 +2,7 @@
 
 #include "app/look/nightlook.h"
 #include "app/servercheck.h"
+#include "app/ulvasproxygui.h"
 #include "settings/config.h"
 #include "settings/preferences.h"
 
@@ -38,12 +39,14 @@ void print(FILE *stream, const QString &text)
 
 } // namespace
 
-void CommandLine::Server::fill(QLineEdit *host_field, QLineEdit *port_field) const
+void CommandLine::Server::fill(UlvasProxyGUI &window) const
 {
     if (host)
-        host_field->setText(*host);
+        window.txt_host->setText(*host);
     if (port)
-        port_field->setText(*port);
+        window.txt_port->setText(*port);
+    if (focuser)
+        window.use_focuser_for_this_run(*focuser);
 }
 
 CommandLine::CommandLine()
@@ -69,7 +72,11 @@ CommandLine::CommandLine()
       m_port(QStringLiteral("port"),
              tr("Az INDI szerver portja erre a futásra (alapból 7624). A program nem menti "
                 "el."),
-             tr("port"))
+             tr("port")),
+      m_focuser(QStringLiteral("focuser"),
+                tr("A fókuszáló neve erre a futásra; a program csak akkor jegyzi meg, ha "
+                   "a mezőjét átírod."),
+                tr("eszköz"))
 {
     QCoreApplication::setApplicationName(PROGRAM);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
@@ -77,8 +84,8 @@ CommandLine::CommandLine()
         tr("Egy kiválasztott egérrel vezérli a távcső mechanikáját egy INDI szerveren át."));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Our own help and version options, so that their lines speak the program's language.
-    for (const QCommandLineOption *option :
-         {&m_help, &m_version, &m_settings_dir, &m_user_settings, &m_night, &m_host, &m_port})
+    for (const QCommandLineOption *option : {&m_help, &m_version, &m_settings_dir, &m_user_settings,
+                                             &m_night, &m_host, &m_port, &m_focuser})
         m_parser.addOption(*option);
     for (const QString &name : QT_VALUE_OPTIONS.split(QLatin1Char(' ')))
         m_qt_options.push_back(hidden(name, QStringLiteral("value")));
@@ -166,6 +173,8 @@ CommandLine::Server CommandLine::server() const
         server.host = m_parser.value(m_host);
     if (m_parser.isSet(m_port))
         server.port = m_parser.value(m_port);
+    if (m_parser.isSet(m_focuser))
+        server.focuser = m_parser.value(m_focuser).trimmed();
     return server;
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-class QLineEdit;
+class UlvasProxyGUI;
 
 // The program's own options: --help, --version, where config.ini lives, --night and the server
 // for this run. Single-dash words are long options, as with Qt's own (-platform), so they never
@@ -18,13 +18,14 @@ class CommandLine final
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    // The server given for this run's fields; never stored.
+    // The server and focuser given for this run's fields; never stored.
     struct Server
     {
         std::optional<QString> host;
         std::optional<QString> port;
+        std::optional<QString> focuser;
         // Sets the fields given; the others keep what the window put there.
-        void fill(QLineEdit *host_field, QLineEdit *port_field) const;
+        void fill(UlvasProxyGUI &window) const;
     };
 
     CommandLine();
@@ -66,6 +67,7 @@ private:
     QCommandLineOption m_night;
     QCommandLineOption m_host;
     QCommandLineOption m_port;
+    QCommandLineOption m_focuser;
     // Qt's own options: parsed before QApplication takes them, so they must not read as unknown.
     std::vector<QCommandLineOption> m_qt_options;
     QString m_error;

@@ -52,7 +52,7 @@ int run_mirvalo(int argc, char *argv[], const std::function<void(UlvasProxyGUI &
     {
         UlvasProxyGUI window;
         // Before the window's first look at the server, which its constructor queued.
-        server.fill(window.txt_host, window.txt_port);
+        server.fill(window);
         // A signal during a start-up notice has already closed the window.
         if (!termination.received()) {
             window.show();

@@ -204,7 +204,7 @@ private slots:
         CommandLine::Server server;
         QCOMPARE(CommandLine::apply(QStringList{"mirvalo"} + arguments, &server), std::nullopt);
         UlvasProxyGUI window;
-        server.fill(window.txt_host, window.txt_port);
+        server.fill(window);
         QCOMPARE(window.txt_host->text(), host);
         QCOMPARE(window.txt_port->text(), port);
 
@@ -226,6 +226,26 @@ private slots:
                          !stored.contains("port"),
                      qPrintable(stored));
         }
+    }
+
+    // --focuser fills the focuser field and is watched, but only a change by the user is kept.
+    void focuser_for_this_run()
+    {
+        CommandLine::Server server;
+        QCOMPARE(CommandLine::apply({"mirvalo", "--focuser", " Focuser Simulator "}, &server),
+                 std::nullopt);
+        UlvasProxyGUI window;
+        server.fill(window);
+        QCOMPARE(window.txt_focuser_name->text(), QStringLiteral("Focuser Simulator"));
+        auto *controller = window.findChild<Controller *>();
+        const DeviceTarget watched{QStringLiteral("127.0.0.1"), 7624,
+                                   QStringLiteral("Focuser Simulator")};
+        QVERIFY(
+            QTest::qWaitFor([&] { return controller->focuser_monitor().watches(watched); }, 10000));
+        QVERIFY(!QFile::exists(Preferences::file_path()));
+        window.txt_focuser_name->setText(QStringLiteral("Chosen"));
+        emit window.txt_focuser_name->editingFinished();
+        QVERIFY(read_file(Preferences::file_path()).contains("Chosen"));
     }
 
     // The real program: the fields filled from its command line are the server its window
