@@ -45,6 +45,7 @@ void DeviceMonitor::watch(const DeviceTarget &target)
     _forget_answers();
     m_target = target;
     m_report = DeviceReport{};
+    m_let_go = false;
     m_watch = new DeviceWatch(target.host, target.port, target.device, this);
     // A report of a watch already replaced may still wait in the queue; only this one counts.
     const quint64 generation = m_generation->load();
@@ -85,6 +86,7 @@ void DeviceMonitor::stop_watching()
     ++*m_generation;
     if (!m_watch)
         return;
+    m_let_go = true;
     disconnect(m_watch, &DeviceWatch::report_changed, nullptr, nullptr);
     connect(m_watch, &QThread::finished, m_watch, &QObject::deleteLater);
     m_watch->stop();
@@ -106,7 +108,7 @@ bool DeviceMonitor::state_unknown() const
 {
     if (!m_reported)
         return false;
-    if (!m_watch || m_report.link != DeviceReport::Link::Connected)
+    if (m_let_go || m_report.link != DeviceReport::Link::Connected)
         return true;
     // Until the definitions settle, a device not seen yet may still come.
     return (m_report.settled && !m_report.device_known) || m_report.driver_connected == false;
@@ -177,6 +179,7 @@ void DeviceMonitor::take_report(const DeviceReport &report)
     const DeviceReport before = m_report;
     m_report = report;
     m_reported = true;
+    m_let_go = false;
     QList<Event> events;
     const qint64 now = m_clock();
     if (report.refusal_count != before.refusal_count)

@@ -126,6 +126,7 @@ private:
     DeviceTarget m_target;
     DeviceReport m_report;
     bool m_reported = false; // a watch has reported since this view was made
+    bool m_let_go = false;   // the watch was stopped, and nothing has reported since
     Command m_command;       // the last command of ours
     bool m_answered = false; // its driver has answered it
     qint64 m_command_ms = -1;

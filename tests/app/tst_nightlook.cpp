@@ -564,6 +564,7 @@ private:
             {"tracking on",
              {ok,
               [](UlvasProxyGUI &w) {
+                  show_mount_known(w);
                   w.update_tracking(true);
                   return w.lbl_tracking;
               }}},
@@ -576,6 +577,7 @@ private:
             {"tracking off",
              {failure,
               [](UlvasProxyGUI &w) {
+                  show_mount_known(w);
                   w.update_tracking(false);
                   return w.lbl_tracking;
               }}},
@@ -649,6 +651,7 @@ private:
     // Lines of every kind LabelStyle has, each kind of alarm among them.
     void show_every_kind_of_line()
     {
+        show_mount_known(*m_window);
         m_window->update_tracking(true);
         m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         m_window->show_state(CaptureState::StopPending);
@@ -678,12 +681,14 @@ private:
         if (surface == "about tab") {
             tabs->setCurrentIndex(1);
         } else if (surface == "control tab with failures") {
+            show_mount_known(*m_window);
             m_window->update_tracking(false);
             m_window->show_state(CaptureState::StopUndelivered);
             m_window->show_discovery(
                 {RateDiscovery::Source::Unreachable, QStringLiteral("Connection refused")});
             show_state(QStringLiteral("mount link lost"));
         } else if (surface == "control tab with warnings") {
+            show_mount_known(*m_window);
             m_window->update_tracking(true);
             m_window->show_discovery({RateDiscovery::Source::NoAnswer, QString()});
         } else if (surface.endsWith(QLatin1String("box"))) {

@@ -259,9 +259,13 @@ private slots:
             "        label \"Sebesség (Slew Rate):\"",
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Kapcsolat: —\" #lbl_link",
-            "      label \"Figyelés: csatlakozás a szerverhez…\" #lbl_mount",
-            "      label \"Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)\" "
+            "      QHBoxLayout",
+            "        label \"Figyelés: csatlakozás a szerverhez…\" #lbl_mount",
+            "        button \"Csatlakoztatás\" #btn_connect_mount",
+            "      QHBoxLayout",
+            "        label \"Fókuszáló: nincs megadva (az oldalsó gombok nem csinálnak semmit)\" "
             "#lbl_focuser",
+            "        button \"Csatlakoztatás\" #btn_connect_focuser",
             "  label \"• Bal gomb: 1x katt = Balra/Nyugat | Gyors 2x katt + nyomva tart = "
             "Fel/Észak\"",
         };
@@ -483,6 +487,7 @@ private slots:
         } else if (operation == "rate") {
             m_window->update_slew_rate(argument);
         } else {
+            show_mount_known(*m_window);
             m_window->update_tracking(true);
             if (argument == "off")
                 m_window->update_tracking(false);
@@ -556,11 +561,16 @@ private slots:
             "        label \"Slew Rate:\"",
             "        label \"\u2014\" #lbl_slew_name",
             "      label \"Link: —\" #lbl_link",
-            "      label \"Watch: connecting to the server…\" #lbl_mount",
-            "      label \"Focuser: none given (the side buttons do nothing)\" #lbl_focuser",
+            "      QHBoxLayout",
+            "        label \"Watch: connecting to the server…\" #lbl_mount",
+            "        button \"Connect\" #btn_connect_mount",
+            "      QHBoxLayout",
+            "        label \"Focuser: none given (the side buttons do nothing)\" #lbl_focuser",
+            "        button \"Connect\" #btn_connect_focuser",
             "  label \"• Left button: click = Left/West | Quick double click + hold = Up/North\"",
         };
         QCOMPARE(lines, expected);
+        show_mount_known(*m_window);
         m_window->update_tracking(true);
         QCOMPARE(m_window->lbl_tracking->text(), QStringLiteral("Tracking: ON"));
         QVERIFY(AboutTab::description().startsWith(
@@ -592,6 +602,7 @@ private slots:
         if (state == "chosen mouse") {
             m_window->mouse_path = QStringLiteral("/dev/input/event15");
             m_window->_update_mouse_label();
+            show_mount_known(*m_window);
             m_window->update_tracking(true);
             m_window->show_state(CaptureState::West, true);
             m_window->update_slew_rate(QStringLiteral("2x (Centering)"));

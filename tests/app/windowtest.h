@@ -19,6 +19,10 @@ protected:
     // Boxes shown while the window starts are not kept.
     void open_window(const QString &device = QString(), const QString &mouse = QString());
     void close_window();
+    // The mount's watch let go, and a report of a connected mount with its definitions taken in
+    // its place: what a test then shows on the tracking and rate lines is not overtaken by a
+    // watch that finds no server.
+    static void show_mount_known(UlvasProxyGUI &window);
 
     std::unique_ptr<WorkingDirectory> m_dir;
     std::unique_ptr<ModalAnswerer> m_answerer;
