@@ -17,8 +17,8 @@ QSize WindowFit::fitted(QSize wanted, QMargins frame, QRect available)
 {
     if (available.isEmpty())
         return wanted;
-    const QSize room = available.size() - QSize(frame.left() + frame.right(),
-                                                frame.top() + frame.bottom());
+    const QSize room =
+        available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     return wanted.boundedTo(room).expandedTo(QSize(1, 1));
 }
 

@@ -17,11 +17,12 @@ double FontScale::factor()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 1.0;
     const QFont font = QGuiApplication::font();
-    double pixels = font.pixelSize();
+    int pixels = font.pixelSize();
     if (pixels <= 0) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-        pixels = font.pointSizeF() * dpi / 72.0;
+        // Whole pixels, as fonts are drawn: a screen that reports 96.1 DPI is a 96 DPI screen.
+        pixels = qRound(font.pointSizeF() * dpi / 72.0);
     }
     return qMax(1.0, pixels / DEFAULT_PIXELS);
 }

@@ -173,7 +173,8 @@ QString LabelStyle::_status_alarm(bool night)
 QString LabelStyle::_hint(bool night)
 {
     return QStringLiteral("color: %1; font-size: %2;")
-        .arg(night ? NightPalette::css(NightPalette::DIM) : _colour(Tone::Quiet), FontScale::px(10));
+        .arg(night ? NightPalette::css(NightPalette::DIM) : _colour(Tone::Quiet),
+             FontScale::px(10));
 }
 
 QString LabelStyle::_slew_rate(bool night)
@@ -185,7 +186,8 @@ QString LabelStyle::_slew_rate(bool night)
 QString LabelStyle::_title(bool night)
 {
     return QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
-        .arg(FontScale::px(22), night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
+        .arg(FontScale::px(22),
+             night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
 }
 
 const std::vector<LabelStyle::Sheet> &LabelStyle::_sheets()

@@ -23,8 +23,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
@@ -147,9 +147,8 @@ bool text_cut(QLineEdit *edit)
     option.initFrom(edit);
     option.rect = edit->rect();
     option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-    const QRect inside =
-        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit) -
-        edit->textMargins();
+    const QRect inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit) -
+                         edit->textMargins();
     // Qt keeps 2 pixels free at each side of the text.
     return edit->fontMetrics().horizontalAdvance(edit->text()) > inside.width() - 4 ||
            edit->fontMetrics().height() > inside.height();
@@ -179,7 +178,9 @@ QStringList clipped_texts(QWidget *page)
             widget->height() < needed_height || (edit && text_cut(edit)) ||
             !inside.contains(placed))
             clipped << QStringLiteral("%1 (%2x%3 for %4x%5)")
-                           .arg(label ? label->text() : button ? button->text() : edit->text())
+                           .arg(label    ? label->text()
+                                : button ? button->text()
+                                         : edit->text())
                            .arg(widget->width())
                            .arg(widget->height())
                            .arg(hint.width())
@@ -686,7 +687,6 @@ private slots:
         QVERIFY2(tabs_clipped.isEmpty(), qPrintable(tabs_clipped.join(QLatin1String("; "))));
     }
 
-
     // The window's frame lies within the screen's available area (without the panel): the
     // window is 480x640 where that fits, smaller where it does not, and still fixed. What does
     // not fit scrolls: the start button and each status line come into view whole.
@@ -731,9 +731,9 @@ private slots:
         const QRect inner = m_window->geometry();
         const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
                                frame.right() - inner.right(), frame.bottom() - inner.bottom());
-        const QSize expected = QSize(480, 640).boundedTo(
-            available.size() - QSize(margins.left() + margins.right(),
-                                     margins.top() + margins.bottom()));
+        const QSize expected =
+            QSize(480, 640).boundedTo(available.size() - QSize(margins.left() + margins.right(),
+                                                               margins.top() + margins.bottom()));
         QCOMPARE(m_window->size(), expected);
         QCOMPARE(m_window->minimumSize(), expected);
         QCOMPARE(m_window->maximumSize(), expected);
