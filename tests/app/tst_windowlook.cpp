@@ -670,9 +670,11 @@ private slots:
             m_window->size() == QSize(480, 640) && qFuzzyCompare(FontScale::factor(), 1.0);
         for (int index = 0; index < tabs->count(); ++index) {
             tabs->setCurrentIndex(index);
-            QApplication::processEvents();
-            const QStringList clipped = clipped_texts(page(tabs, index));
-            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
+            // The watch's line may change meanwhile; the layouts take a few passes to follow it
+            // through the scroll area.
+            QStringList clipped;
+            QTRY_VERIFY2((clipped = clipped_texts(page(tabs, index))).isEmpty(),
+                         qPrintable(clipped.join(QLatin1String("; "))));
             auto *area = qobject_cast<QScrollArea *>(tabs->widget(index));
             if (full_size)
                 QVERIFY2(area->widget()->size() == area->viewport()->size(),
@@ -685,6 +687,49 @@ private slots:
         }
         const QStringList tabs_clipped = clipped_tabs(m_window.get(), tabs->tabBar());
         QVERIFY2(tabs_clipped.isEmpty(), qPrintable(tabs_clipped.join(QLatin1String("; "))));
+    }
+
+    // The sizes of the status lines, captions and boxes are those the style sheets name at
+    // 96 DPI, and grow with a desktop set to larger text (QT_FONT_DPI=120 in the runs that CMake
+    // makes for it).
+    void fonts_follow_the_system_size_data()
+    {
+        QTest::addColumn<bool>("night");
+        QTest::newRow("day") << false;
+        QTest::newRow("night") << true;
+    }
+
+    void fonts_follow_the_system_size()
+    {
+        QFETCH(bool, night);
+        if (night)
+            reopen_at_night();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const double dpi = qRound(m_window->windowHandle()->screen()->logicalDotsPerInchY());
+        QWidget *caption = label_with_text(m_window.get(), QStringLiteral("Sebesség (Slew Rate):"));
+        QWidget *hint = label_with_text(
+            m_window.get(), QStringLiteral("A gomb megnyomása után kattints egyet BÁRMELYIK "
+                                           "gombbal azon az egéren, amelyiket a távcső "
+                                           "vezérlésére akarod fenntartani."));
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QWidget *title = page(tabs, 1)->layout()->itemAt(0)->widget();
+        const QList<QPair<QWidget *, int>> sizes = {
+            {m_window->lbl_direction, 16},
+            {m_window->lbl_tracking, 13},
+            {m_window->lbl_mouse_hwid, 11},
+            {m_window->lbl_link, 11},
+            {m_window->lbl_mount, 11},
+            {m_window->lbl_focuser, 11},
+            {caption, 13},
+            {hint, 10},
+            {title, 22},
+        };
+        for (const auto &[widget, pixels] : sizes) {
+            QVERIFY(widget);
+            widget->ensurePolished();
+            QCOMPARE(QFontInfo(widget->font()).pixelSize(), qRound(pixels * dpi / 96));
+        }
     }
 
     // The window's frame lies within the screen's available area (without the panel): the
