@@ -22,12 +22,11 @@ public:
     // Becomes the window's child.
     WindowFit(QWidget *window, QSize wanted);
 
-    // The window's size for a frame of those margins on that available area.
-    static QSize fitted(QSize wanted, QMargins frame, QRect available);
-
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's size for a frame of those margins on that available area.
+    static QSize fitted(QSize wanted, QMargins frame, QRect available);
     void _follow_screen();
     void _fit();
 
