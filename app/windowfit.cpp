@@ -24,13 +24,17 @@ QSize WindowFit::fitted(QSize wanted, QMargins frame, QRect available)
 
 bool WindowFit::eventFilter(QObject *watched, QEvent *event)
 {
-    // The frame is known once the window manager has taken the window, which moves it.
     switch (event->type()) {
     case QEvent::Show:
+        _follow_screen();
+        _fit(true);
+        break;
+    // The frame is known once the window manager has taken the window, which moves it; a move
+    // may also take it to another screen.
     case QEvent::Move:
     case QEvent::Resize:
         _follow_screen();
-        _fit();
+        _fit(false);
         break;
     default:
         break;
@@ -48,10 +52,10 @@ void WindowFit::_follow_screen()
         disconnect(m_screen, nullptr, this, nullptr);
     m_screen = screen;
     if (screen)
-        connect(screen, &QScreen::availableGeometryChanged, this, &WindowFit::_fit);
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { _fit(true); });
 }
 
-void WindowFit::_fit()
+void WindowFit::_fit(bool place)
 {
     if (!m_screen)
         return;
@@ -61,11 +65,14 @@ void WindowFit::_fit()
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
     const QSize size = fitted(m_wanted, margins, available);
-    if (size != m_window->size() || m_window->minimumSize() != m_window->maximumSize())
+    if (size != m_window->size() || m_window->minimumSize() != m_window->maximumSize()) {
         m_window->setFixedSize(size);
-    if (!m_window->isVisible() || available.isEmpty())
+        place = true;
+    }
+    // Where the user put the window is left alone; only a window this made smaller, or one
+    // just shown or on a screen that changed its panels, is moved back inside the area.
+    if (!place || !m_window->isVisible() || available.isEmpty())
         return;
-    // The frame at its new size, moved as little as it takes to lie inside the area.
     const QRect placed(frame.topLeft(), size.grownBy(margins));
     const int x = qBound(available.left(), placed.left(), available.right() - placed.width() + 1);
     const int y = qBound(available.top(), placed.top(), available.bottom() - placed.height() + 1);

@@ -12,7 +12,7 @@ class QWidget;
 // less where its screen's available area (the screen without its panels) cannot hold that with
 // the window's frame. The window's content must then scroll. It follows the frame the window
 // manager gives, the screen the window is on and panels that come and go, and moves the window
-// back inside the area when its frame reaches past it.
+// back inside the area when its frame reaches past it as it shows or shrinks.
 class WindowFit final : public QObject
 {
     Q_OBJECT
@@ -28,7 +28,8 @@ private:
     // The window's size for a frame of those margins on that available area.
     static QSize fitted(QSize wanted, QMargins frame, QRect available);
     void _follow_screen();
-    void _fit();
+    // Sets the size; with place, or when the size changed, moves the frame inside the area.
+    void _fit(bool place);
 
     QWidget *m_window;
     QSize m_wanted;

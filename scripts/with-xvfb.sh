@@ -55,6 +55,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended by a signal (a test's timeout), the display and desktop still go.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Polls a condition for up to 10 s; fails with the message when it never holds.
 wait_for() {
     message=$1
@@ -81,12 +85,11 @@ display=:$(head -n 1 "$work/number")
 
 if $desktop; then
     # Their settings and caches stay in this run's folder, away from the user's.
-    mkdir -p "$work/home"
-    desktop_env() {
-        env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-            XDG_CACHE_HOME="$work/home/.cache" DISPLAY="$display" "$@"
-    }
-    desktop_env openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    # Started straight from this shell, so that each pid is the program's own to end and reap.
+    home=$work/home
+    mkdir -p "$home"
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+        DISPLAY="$display" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids="$! $pids"
     wait_for "openbox did not take the display" sh -c \
         "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
@@ -101,7 +104,8 @@ wm_menu = 0
 autohide = 0
 time1_format = %H:%M
 RC
-    desktop_env tint2 -c "$work/tint2rc" >"$work/tint2.log" 2>&1 &
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+        DISPLAY="$display" tint2 -c "$work/tint2rc" >"$work/tint2.log" 2>&1 &
     pids="$! $pids"
     # The window manager's work area leaves the panel's strip out once the panel is there.
     height=${size#*x}

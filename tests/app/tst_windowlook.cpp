@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -815,6 +816,47 @@ private slots:
 
         m_window->resize(expected + QSize(200, 200));
         QCOMPARE(m_window->size(), expected);
+    }
+
+    // A panel that comes while the window shows (a strip at the top that reserves 200 pixels,
+    // as a dock does) shrinks the window within what is left; when it goes, the window is whole
+    // again. On the desktops only, where a window manager keeps the work area.
+    void window_follows_a_panel_that_comes_and_goes()
+    {
+        if (!qEnvironmentVariableIsSet("MIRVALO_TEST_DESKTOP"))
+            QSKIP("needs a window manager (with-xvfb.sh --desktop)");
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QScreen *screen = m_window->windowHandle()->screen();
+        QTRY_VERIFY(m_window->frameGeometry().height() > m_window->height());
+        const QRect before = screen->availableGeometry();
+        const QSize whole = m_window->size();
+        const int frame_height = m_window->frameGeometry().height();
+
+        auto strip = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        strip->setGeometry(0, 0, screen->geometry().width(), 200);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        // left, right, top, bottom, then where each reaches along its edge.
+        const QString strut =
+            QStringLiteral("0,0,200,0,0,0,0,0,0,%1,0,0").arg(screen->geometry().width() - 1);
+        QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                                   {QStringLiteral("-id"), QString::number(strip->winId()),
+                                    QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                    QStringLiteral("32c"), QStringLiteral("-set"),
+                                    QStringLiteral("_NET_WM_STRUT_PARTIAL"), strut}),
+                 0);
+        QTRY_COMPARE(screen->availableGeometry().top(), before.top() + 200);
+        const QRect shrunk = screen->availableGeometry();
+        QTRY_VERIFY(shrunk.contains(m_window->frameGeometry()));
+        if (shrunk.height() < frame_height)
+            QVERIFY(m_window->height() < whole.height());
+        QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+
+        strip.reset();
+        QTRY_COMPARE(screen->availableGeometry(), before);
+        QTRY_COMPARE(m_window->size(), whole);
+        QTRY_VERIFY(before.contains(m_window->frameGeometry()));
     }
 
 private:
