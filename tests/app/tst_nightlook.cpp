@@ -11,6 +11,7 @@
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
+#include "nightrule.h"
 #include "settings/config.h"
 #include "settings/preferences.h"
 #include "windowtest.h"
@@ -47,32 +48,6 @@ constexpr int CEILING = 180;
 constexpr int READABLE = 120;
 // The least a check box's frame must reach to be seen on black.
 constexpr int BOX_FRAME = 90;
-
-// Where an image breaks the night rule: green or blue above a quarter of red plus 10, or red
-// above the ceiling. Empty when every pixel keeps it.
-QString night_rule_broken(const QImage &image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int broken = 0;
-    QString first;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
-            if (g <= r / 4 + 10 && b <= r / 4 + 10 && r <= CEILING)
-                continue;
-            if (broken++ == 0)
-                first =
-                    QStringLiteral("(%1,%2) is rgb(%3,%4,%5)").arg(x).arg(y).arg(r).arg(g).arg(b);
-        }
-    }
-    if (broken == 0)
-        return {};
-    return QStringLiteral("%1 of %2 pixels, first %3")
-        .arg(broken)
-        .arg(rgb.width() * rgb.height())
-        .arg(first);
-}
 
 int brightest_red(const QImage &image, int from_x = 0)
 {

@@ -10,6 +10,7 @@
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
+#include "nightrule.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 
@@ -813,6 +814,12 @@ private slots:
         const QWidget *content = area->widget();
         QCOMPARE(content->mapTo(area->viewport(), QPoint(0, content->height())).y(),
                  area->viewport()->height());
+
+        // At night the scroll bars keep the night rule too.
+        if (night) {
+            const QImage image = m_window->grab().toImage();
+            QVERIFY2(night_rule_broken(image).isEmpty(), qPrintable(night_rule_broken(image)));
+        }
 
         m_window->resize(expected + QSize(200, 200));
         QCOMPARE(m_window->size(), expected);
