@@ -34,6 +34,18 @@ QLabel *styled_label(const QString &text, const QString &style)
     return label;
 }
 
+// Tighter than Qt's default, so that the whole tab fits the window on a common screen.
+constexpr int SPACING = 4;
+
+QVBoxLayout *group_layout(QGroupBox *group)
+{
+    auto *layout = new QVBoxLayout(group);
+    // The title sits in the box's own margin above; the box's padding keeps the rest clear of it.
+    layout->setContentsMargins(8, 2, 8, 6);
+    layout->setSpacing(SPACING);
+    return layout;
+}
+
 QHBoxLayout *field_row(const QString &caption, QLineEdit *field)
 {
     auto *row = new QHBoxLayout;
@@ -47,6 +59,8 @@ QHBoxLayout *field_row(const QString &caption, QLineEdit *field)
 ControlTab::ControlTab(const QString &device_name, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(SPACING);
     layout->addWidget(_server_group(device_name));
     layout->addWidget(_mouse_group());
     btn_toggle = named(new QPushButton(tr("Vezérlés Indítása")), "btn_toggle");
@@ -58,7 +72,7 @@ ControlTab::ControlTab(const QString &device_name, QWidget *parent) : QWidget(pa
 QWidget *ControlTab::_server_group(const QString &device_name)
 {
     auto *group = new QGroupBox(tr("INDI Server Beállítások (pl: Raspberry pi - INDI server)"));
-    auto *layout = new QVBoxLayout(group);
+    auto *layout = group_layout(group);
     txt_host = named(new QLineEdit(QStringLiteral("127.0.0.1")), "txt_host");
     layout->addLayout(field_row(tr("IP / Host:"), txt_host));
     txt_port = named(new QLineEdit(QStringLiteral("7624")), "txt_port");
@@ -82,7 +96,7 @@ QWidget *ControlTab::_server_group(const QString &device_name)
 QWidget *ControlTab::_mouse_group()
 {
     auto *group = new QGroupBox(tr("Külső Egér (kizárólagos vezérlés)"));
-    auto *layout = new QVBoxLayout(group);
+    auto *layout = group_layout(group);
     lbl_mouse_hwid = named(styled_label(QString(), LabelStyle::status(LabelStyle::Tone::Good)),
                            "lbl_mouse_hwid");
     lbl_mouse_hwid->setWordWrap(true);
@@ -102,7 +116,7 @@ QWidget *ControlTab::_status_group()
 {
     // A single "&" would mark a shortcut and not be shown.
     auto *group = new QGroupBox(tr("Állapot && Visszajelzés"));
-    auto *layout = new QVBoxLayout(group);
+    auto *layout = group_layout(group);
     lbl_direction =
         named(styled_label(tr("Irány: ÁLL (Stop)"), LabelStyle::direction(false)), "lbl_direction");
     lbl_direction->setAlignment(Qt::AlignCenter);

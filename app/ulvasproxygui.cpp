@@ -12,6 +12,7 @@
 #include "app/reversalboxes.h"
 #include "app/servercheck.h"
 #include "app/startupnotice.h"
+#include "app/windowfit.h"
 #include "common/isroot.h"
 #include "common/retireworker.h"
 #include "control/controller.h"
@@ -75,7 +76,8 @@ UlvasProxyGUI::~UlvasProxyGUI()
 void UlvasProxyGUI::init_ui(const QString &device_name)
 {
     setWindowTitle(QStringLiteral("Mirvalo"));
-    setFixedSize(480, 730);
+    // Smaller where the screen is: the tabs then scroll.
+    new WindowFit(this, QSize(480, 640));
     setStyleSheet(NightLook::window_sheet());
 
     auto *tabs = new MainTabWidget(this);
@@ -90,8 +92,8 @@ void UlvasProxyGUI::init_ui(const QString &device_name)
         _save_preferences();
     });
     auto *control = new ControlTab(device_name);
-    tabs->addTab(control, tr("Vezérlés"));
-    tabs->addTab(new AboutTab, tr("Rólunk"));
+    tabs->add_scrolled_tab(control, tr("Vezérlés"));
+    tabs->add_scrolled_tab(new AboutTab, tr("Rólunk"));
 
     txt_host = control->txt_host;
     txt_port = control->txt_port;

@@ -12,6 +12,9 @@ if [ "${1:-}" = "test" ]; then
     packages="$packages qemu-system-x86 busybox-static cpio xz-utils"
     # Field tests in the VM: a lossy link (tc with netem) and a real X display.
     packages="$packages iproute2 xvfb"
+    # The window on small desktops: a window manager and a panel on Xvfb, and xprop to see them
+    # ready.
+    packages="$packages openbox tint2 x11-utils"
     # The package check and the udev rule test in the VM.
     packages="$packages desktop-file-utils appstream udev lintian"
     # The sanitizer and fuzzing runs: clang, its sanitizer and libFuzzer runtimes, and

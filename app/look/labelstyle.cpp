@@ -1,5 +1,6 @@
 #include "app/look/labelstyle.h"
 
+#include "app/look/fontscale.h"
 #include "app/look/nightlook.h"
 #include "app/look/nightpalette.h"
 
@@ -144,47 +145,46 @@ QString LabelStyle::_direction(bool warning, bool night)
 {
     // Bold in both looks: the line is the one read most.
     if (night)
-        return QStringLiteral("font-size: 16px; font-weight: bold; ") +
+        return QStringLiteral("font-size: %1; font-weight: bold; ").arg(FontScale::px(16)) +
                night_colour(warning ? NightPalette::BRIGHT : NightPalette::TEXT) +
                night_bar(warning ? Meaning::Failure : Meaning::Neutral);
-    return QStringLiteral("font-size: 16px; font-weight: bold; color: %1;")
-        .arg(_colour(warning ? Tone::Alarm : Tone::Notice));
+    return QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
+        .arg(FontScale::px(16), _colour(warning ? Tone::Alarm : Tone::Notice));
 }
 
 QString LabelStyle::_tracking(bool on, bool night)
 {
     if (night)
-        return QStringLiteral("font-size: 13px; ") +
+        return QStringLiteral("font-size: %1; ").arg(FontScale::px(13)) +
                night_line(on ? Meaning::Ok : Meaning::Failure);
-    return QStringLiteral("font-size: 13px; font-weight: bold; color: %1;")
-        .arg(_colour(on ? Tone::Good : Tone::Alarm));
+    return QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
+        .arg(FontScale::px(13), _colour(on ? Tone::Good : Tone::Alarm));
 }
 
 QString LabelStyle::_status(Tone tone, bool night)
 {
     if (night)
-        return QStringLiteral("font-size: 11px; ") +
+        return QStringLiteral("font-size: %1; ").arg(FontScale::px(11)) +
                night_line(meaning_of(tone),
                           tone == Tone::Quiet ? NightPalette::DIM : NightPalette::INFO);
-    return QStringLiteral("color: %1; font-size: 11px;").arg(_colour(tone));
+    return QStringLiteral("color: %1; font-size: %2;").arg(_colour(tone), FontScale::px(11));
 }
 
 // At night the look of status(Alarm), worded apart so that each reads back to its own day sheet.
 QString LabelStyle::_status_alarm(bool night)
 {
     if (night)
-        return QStringLiteral("font-size: 11px; font-weight: bold; ") +
+        return QStringLiteral("font-size: %1; font-weight: bold; ").arg(FontScale::px(11)) +
                night_colour(NightPalette::BRIGHT) + night_bar(Meaning::Failure);
-    return QStringLiteral("color: %1; font-size: 11px; font-weight: bold;")
-        .arg(_colour(Tone::Alarm));
+    return QStringLiteral("color: %1; font-size: %2; font-weight: bold;")
+        .arg(_colour(Tone::Alarm), FontScale::px(11));
 }
 
 QString LabelStyle::_hint(bool night)
 {
-    if (night)
-        return QStringLiteral("color: %1; font-size: 10px;")
-            .arg(NightPalette::css(NightPalette::DIM));
-    return QStringLiteral("color: %1; font-size: 10px;").arg(_colour(Tone::Quiet));
+    return QStringLiteral("color: %1; font-size: %2;")
+        .arg(night ? NightPalette::css(NightPalette::DIM) : _colour(Tone::Quiet),
+             FontScale::px(10));
 }
 
 QString LabelStyle::_slew_rate(bool night)
@@ -210,8 +210,9 @@ QString LabelStyle::_field_problem(bool night)
 
 QString LabelStyle::_title(bool night)
 {
-    return QStringLiteral("font-size: 22px; font-weight: bold; color: %1;")
-        .arg(night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
+    return QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
+        .arg(FontScale::px(22),
+             night ? NightPalette::css(NightPalette::TEXT) : _colour(Tone::Info));
 }
 
 const std::vector<LabelStyle::Sheet> &LabelStyle::_sheets()

@@ -21,6 +21,7 @@ public:
     static constexpr int SELECTION = 70;    // selected text, a chosen item
     static constexpr int LINE = 76;         // frames and borders
     static constexpr int DIM = 96;          // hints, what is not known yet, disabled texts
+    static constexpr int BOX = 110;         // the frame of a check box, ticked or not
     static constexpr int TAB_TEXT = 110;    // the name of a tab not shown
     static constexpr int OK = 120;          // on, working
     static constexpr int INFO = 132;        // what the mount reports

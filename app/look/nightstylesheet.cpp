@@ -1,5 +1,6 @@
 #include "app/look/nightstylesheet.h"
 
+#include "app/look/fontscale.h"
 #include "app/look/nightpalette.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ std::vector<Rule> window_rules()
           "border: 1px solid " + red(NightPalette::LINE), "border-radius: 8px", "margin-top: 10px",
           "padding-top: 10px"}},
         {"QGroupBox::title", {"subcontrol-origin: margin", "left: 10px", "padding: 0 5px"}},
-        {"QLabel", {"color: " + red(NightPalette::TEXT), "font-size: 13px"}},
+        {"QLabel", {"color: " + red(NightPalette::TEXT), "font-size: " + FontScale::px(13)}},
     };
 }
 

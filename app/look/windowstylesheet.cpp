@@ -1,5 +1,7 @@
 #include "app/look/windowstylesheet.h"
 
+#include "app/look/fontscale.h"
+
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -22,10 +24,10 @@ std::vector<Rule> rules()
          {"color: #cdd6f4", "font-weight: bold", "border: 1px solid #45475a", "border-radius: 8px",
           "margin-top: 10px", "padding-top: 10px"}},
         {"QGroupBox::title", {"subcontrol-origin: margin", "left: 10px", "padding: 0 5px"}},
-        {"QLabel", {"color: #cdd6f4", "font-size: 13px"}},
+        {"QLabel", {"color: #cdd6f4", "font-size: " + FontScale::px(13)}},
         // The reversal boxes read like the labels; greyed while there is no device to keep them
         // for.
-        {"QCheckBox", {"color: #cdd6f4", "font-size: 13px"}},
+        {"QCheckBox", {"color: #cdd6f4", "font-size: " + FontScale::px(13)}},
         {"QCheckBox:disabled", {"color: #6c7086"}},
         {"QLineEdit",
          {"background-color: #fff", "color: #111", "border: 1px solid #45475a",

@@ -11,12 +11,14 @@
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
+#include "nightrule.h"
 #include "settings/config.h"
 #include "settings/preferences.h"
 #include "windowtest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QFile>
 #include <QLabel>
@@ -27,7 +29,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -42,32 +46,8 @@ namespace {
 // surface must reach to stay readable.
 constexpr int CEILING = 180;
 constexpr int READABLE = 120;
-
-// Where an image breaks the night rule: green or blue above a quarter of red plus 10, or red
-// above the ceiling. Empty when every pixel keeps it.
-QString night_rule_broken(const QImage &image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int broken = 0;
-    QString first;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
-            if (g <= r / 4 + 10 && b <= r / 4 + 10 && r <= CEILING)
-                continue;
-            if (broken++ == 0)
-                first =
-                    QStringLiteral("(%1,%2) is rgb(%3,%4,%5)").arg(x).arg(y).arg(r).arg(g).arg(b);
-        }
-    }
-    if (broken == 0)
-        return {};
-    return QStringLiteral("%1 of %2 pixels, first %3")
-        .arg(broken)
-        .arg(rgb.width() * rgb.height())
-        .arg(first);
-}
+// The least a check box's frame must reach to be seen on black.
+constexpr int BOX_FRAME = 90;
 
 int brightest_red(const QImage &image, int from_x = 0)
 {
@@ -327,6 +307,70 @@ private slots:
         QCOMPARE(LabelStyle::in_current_look(night), day);
         QCOMPARE(LabelStyle::in_current_look(QStringLiteral("color: #123456;")),
                  QStringLiteral("color: #123456;"));
+    }
+
+    // A check box's frame shows on black, ticked or not, greyed too, and a tick is told from
+    // none; all within the night rule. Measured on the reversal boxes as drawn.
+    void check_box_frame_shows_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("unticked") << false << true;
+        QTest::newRow("ticked") << true << true;
+        QTest::newRow("unticked, greyed") << false << false;
+        QTest::newRow("ticked, greyed") << true << false;
+    }
+
+    void check_box_frame_shows()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(bool, enabled);
+        NightLook::apply(true);
+        open_shown_window();
+        auto *box = m_window->findChild<QCheckBox *>(QStringLiteral("chk_reverse_ns"));
+        QVERIFY(box);
+        {
+            // Set as the window would show it, without saving a choice.
+            const QSignalBlocker quiet(box);
+            box->setChecked(ticked);
+        }
+        box->setEnabled(enabled);
+        QApplication::processEvents();
+        const QImage image = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(night_rule_broken(image).isEmpty(), qPrintable(night_rule_broken(image)));
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QVERIFY(indicator.width() >= 8 && image.rect().contains(indicator));
+        // Each side's brightest pixel within two pixels of the indicator's edge.
+        const auto brightest_in = [&image](const QRect &band) {
+            int red = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x)
+                    red = qMax(red, qRed(image.pixel(x, y)));
+            return red;
+        };
+        const QRect &r = indicator;
+        const QMap<QString, QRect> sides = {
+            {"top", QRect(r.left(), r.top(), r.width(), 2)},
+            {"bottom", QRect(r.left(), r.bottom() - 1, r.width(), 2)},
+            {"left", QRect(r.left(), r.top(), 2, r.height())},
+            {"right", QRect(r.right() - 1, r.top(), 2, r.height())},
+        };
+        for (auto side = sides.begin(); side != sides.end(); ++side) {
+            const int red = brightest_in(side.value());
+            QVERIFY2(red >= BOX_FRAME,
+                     qPrintable(QStringLiteral("%1 side red %2").arg(side.key()).arg(red)));
+        }
+        const int inside = brightest_in(r.adjusted(3, 3, -3, -3));
+        if (ticked)
+            QVERIFY2(inside >= (enabled ? READABLE : BOX_FRAME),
+                     qPrintable(QStringLiteral("tick red %1").arg(inside)));
+        else
+            QVERIFY2(inside < 40, qPrintable(QStringLiteral("empty box red %1").arg(inside)));
     }
 
     // The switch turns everything at once and back: the day look after the night is the day

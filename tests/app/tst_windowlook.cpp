@@ -1,6 +1,8 @@
 // The window's fixed look: frame, widget tree, texts, styles and the theme.
 #include "app/abouttab.h"
 #include "app/entry/uitranslation.h"
+#include "app/look/fontscale.h"
+#include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
 #include "control/controller.h"
 #include "control/devicemonitor.h"
@@ -8,6 +10,7 @@
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"
 #include "mount/ulvasmountproxy.h"
+#include "nightrule.h"
 #include "windowtest.h"
 #include "workingdirectory.h"
 
@@ -18,15 +21,21 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTranslator>
+#include <QWindow>
 
 namespace {
 
@@ -133,34 +142,60 @@ QStringList clipped_tabs(QWidget *window, QTabBar *bar)
                 .arg(bar->sizeHint().width())};
 }
 
+// A line edit whose text is wider than the room inside its frame and padding.
+bool text_cut(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit) -
+                         edit->textMargins();
+    // Qt keeps 2 pixels free at each side of the text.
+    return edit->fontMetrics().horizontalAdvance(edit->text()) > inside.width() - 4 ||
+           edit->fontMetrics().height() > inside.height();
+}
+
 // Widgets of a tab whose text does not fit: a group box title past its frame, a label or button
-// smaller than its size hint (for a wrapped label, than the height it needs at its width), or
-// reaching past the window.
-QStringList clipped_texts(QWidget *window, QWidget *tab)
+// smaller than its size hint (for a wrapped label, than the height it needs at its width), a
+// field too small for its text, or any of them reaching past the tab's page (the part of the
+// page the window does not show scrolls into view).
+QStringList clipped_texts(QWidget *page)
 {
     QStringList clipped;
-    const QRect inside = window->rect();
-    for (QWidget *widget : tab->findChildren<QWidget *>()) {
+    const QRect inside = page->rect();
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
         auto *label = qobject_cast<QLabel *>(widget);
         auto *button = qobject_cast<QAbstractButton *>(widget);
+        auto *edit = qobject_cast<QLineEdit *>(widget);
         if (auto *box = qobject_cast<QGroupBox *>(widget); box && box->isVisible())
             clipped << clipped_title(box);
-        if ((!label && !button) || !widget->isVisible())
+        if ((!label && !button && !edit) || !widget->isVisible())
             continue;
-        const QSize hint = widget->sizeHint();
+        const QSize hint = edit ? edit->minimumSizeHint() : widget->sizeHint();
         const bool wrapped = label && label->wordWrap();
         const int needed_height = wrapped ? label->heightForWidth(label->width()) : hint.height();
-        const QRect placed(widget->mapTo(window, QPoint(0, 0)), widget->size());
-        if ((!wrapped && widget->width() < hint.width()) || widget->height() < needed_height ||
+        const QRect placed(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        if ((!wrapped && !edit && widget->width() < hint.width()) ||
+            widget->height() < needed_height || (edit && text_cut(edit)) ||
             !inside.contains(placed))
             clipped << QStringLiteral("%1 (%2x%3 for %4x%5)")
-                           .arg(label ? label->text() : button->text())
+                           .arg(label    ? label->text()
+                                : button ? button->text()
+                                         : edit->text())
                            .arg(widget->width())
                            .arg(widget->height())
                            .arg(hint.width())
                            .arg(needed_height);
     }
     return clipped;
+}
+
+// What a tab shows: its page, inside the tab's scroll area.
+QWidget *page(QTabWidget *tabs, int index)
+{
+    auto *area = qobject_cast<QScrollArea *>(tabs->widget(index));
+    return area ? area->widget() : nullptr;
 }
 
 QLabel *label_with_text(QWidget *root, const QString &text)
@@ -183,6 +218,7 @@ private slots:
     void cleanup()
     {
         close_window();
+        NightLook::apply(false);
         // Each test starts in Hungarian again.
         delete m_english;
     }
@@ -190,12 +226,12 @@ private slots:
     void frame_is_fixed_with_two_tabs_and_no_bars()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Mirvalo"));
-        QCOMPARE(m_window->minimumSize(), QSize(480, 730));
-        QCOMPARE(m_window->maximumSize(), QSize(480, 730));
+        QCOMPARE(m_window->minimumSize(), QSize(480, 640));
+        QCOMPARE(m_window->maximumSize(), QSize(480, 640));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->resize(800, 900);
-        QCOMPARE(m_window->size(), QSize(480, 730));
+        QCOMPARE(m_window->size(), QSize(480, 640));
 
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QVERIFY(tabs);
@@ -225,7 +261,7 @@ private slots:
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
         QStringList lines;
-        describe(tabs->widget(0)->layout(), 0, lines);
+        describe(page(tabs, 0)->layout(), 0, lines);
         const QStringList expected = {
             "QVBoxLayout",
             "  group \"INDI Server Beállítások (pl: Raspberry pi - INDI server)\"",
@@ -407,7 +443,7 @@ private slots:
     void about_tab()
     {
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
-        QLayout *layout = tabs->widget(1)->layout();
+        QLayout *layout = page(tabs, 1)->layout();
         QCOMPARE(layout->count(), 3);
 
         auto *title = qobject_cast<QLabel *>(layout->itemAt(0)->widget());
@@ -527,7 +563,7 @@ private slots:
         QCOMPARE(tabs->tabText(0), QStringLiteral("Control"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("About"));
         QStringList lines;
-        describe(tabs->widget(0)->layout(), 0, lines);
+        describe(page(tabs, 0)->layout(), 0, lines);
         const QStringList expected = {
             "QVBoxLayout",
             "  group \"INDI Server Settings (e.g. Raspberry Pi)\"",
@@ -577,28 +613,38 @@ private slots:
             QStringLiteral("<b>Mirvalo</b> is a simple helper for Quastra/Ulvas")));
     }
 
-    // Each title, tab, label and button shows its whole text in the fixed window, in both
-    // languages and in the states whose texts are longest, on a real X display.
+    // Each title, tab, label, button and field shows its whole text in the fixed window, in both
+    // languages, by day and by night, and in the states whose texts are longest, on a real X
+    // display. Where the window has its full size at the default font, all of each tab shows
+    // without scrolling. The tests that CMake runs on desktops of other sizes and fonts run this
+    // one too.
     void no_text_is_clipped_data()
     {
         QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("night");
         QTest::addColumn<QString>("state");
         for (const bool english : {false, true}) {
-            const char *language = english ? "English" : "Hungarian";
-            for (const char *state :
-                 {"start", "chosen mouse", "running", "mouse gone", "detecting",
-                  "server unreachable", "no answer from the device", "driver not connected",
-                  "mount refuses", "mount moving", "mount away"})
-                QTest::addRow("%s, %s", language, state) << english << QString::fromLatin1(state);
+            for (const bool night : {false, true}) {
+                for (const char *state :
+                     {"start", "chosen mouse", "running", "mouse gone", "detecting",
+                      "server unreachable", "no answer from the device", "driver not connected",
+                      "mount refuses", "mount moving", "mount away"})
+                    QTest::addRow("%s, %s, %s", english ? "English" : "Hungarian",
+                                  night ? "night" : "day", state)
+                        << english << night << QString::fromLatin1(state);
+            }
         }
     }
 
     void no_text_is_clipped()
     {
         QFETCH(bool, english);
+        QFETCH(bool, night);
         QFETCH(QString, state);
         if (english)
             use_english();
+        if (night)
+            reopen_at_night();
         if (state == "chosen mouse") {
             m_window->mouse_path = QStringLiteral("/dev/input/event15");
             m_window->_update_mouse_label();
@@ -633,14 +679,202 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        const bool full_size =
+            m_window->size() == QSize(480, 640) && qFuzzyCompare(FontScale::factor(), 1.0);
         for (int index = 0; index < tabs->count(); ++index) {
             tabs->setCurrentIndex(index);
-            QApplication::processEvents();
-            const QStringList clipped = clipped_texts(m_window.get(), tabs->widget(index));
-            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
+            // The watch's line may change meanwhile; the layouts take a few passes to follow it
+            // through the scroll area.
+            QStringList clipped;
+            QTRY_VERIFY2((clipped = clipped_texts(page(tabs, index))).isEmpty(),
+                         qPrintable(clipped.join(QLatin1String("; "))));
+            auto *area = qobject_cast<QScrollArea *>(tabs->widget(index));
+            if (full_size)
+                QVERIFY2(area->widget()->size() == area->viewport()->size(),
+                         qPrintable(QStringLiteral("tab %1 needs %2x%3, shows %4x%5")
+                                        .arg(tabs->tabText(index))
+                                        .arg(area->widget()->width())
+                                        .arg(area->widget()->height())
+                                        .arg(area->viewport()->width())
+                                        .arg(area->viewport()->height())));
         }
         const QStringList tabs_clipped = clipped_tabs(m_window.get(), tabs->tabBar());
         QVERIFY2(tabs_clipped.isEmpty(), qPrintable(tabs_clipped.join(QLatin1String("; "))));
+    }
+
+    // The sizes of the status lines, captions and boxes are those the style sheets name at
+    // 96 DPI, and grow with a desktop set to larger text (QT_FONT_DPI=120 in the runs that CMake
+    // makes for it).
+    void fonts_follow_the_system_size_data()
+    {
+        QTest::addColumn<bool>("night");
+        QTest::newRow("day") << false;
+        QTest::newRow("night") << true;
+    }
+
+    void fonts_follow_the_system_size()
+    {
+        QFETCH(bool, night);
+        if (night)
+            reopen_at_night();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const double dpi = qRound(m_window->windowHandle()->screen()->logicalDotsPerInchY());
+        QWidget *caption = label_with_text(m_window.get(), QStringLiteral("Sebesség (Slew Rate):"));
+        QWidget *hint = label_with_text(
+            m_window.get(), QStringLiteral("A gomb megnyomása után kattints egyet BÁRMELYIK "
+                                           "gombbal azon az egéren, amelyiket a távcső "
+                                           "vezérlésére akarod fenntartani."));
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        QWidget *title = page(tabs, 1)->layout()->itemAt(0)->widget();
+        const QList<QPair<QWidget *, int>> sizes = {
+            {m_window->lbl_direction, 16},
+            {m_window->lbl_tracking, 13},
+            {m_window->lbl_mouse_hwid, 11},
+            {m_window->lbl_link, 11},
+            {m_window->lbl_mount, 11},
+            {m_window->lbl_focuser, 11},
+            {caption, 13},
+            {hint, 10},
+            {title, 22},
+        };
+        for (const auto &[widget, pixels] : sizes) {
+            QVERIFY(widget);
+            widget->ensurePolished();
+            QCOMPARE(QFontInfo(widget->font()).pixelSize(), qRound(pixels * dpi / 96));
+        }
+    }
+
+    // The window's frame lies within the screen's available area (without the panel): the
+    // window is 480x640 where that fits, smaller where it does not, and still fixed. What does
+    // not fit scrolls: the start button and each status line come into view whole.
+    void window_fits_the_screen_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("night");
+        for (const bool english : {false, true})
+            for (const bool night : {false, true})
+                QTest::addRow("%s, %s", english ? "English" : "Hungarian", night ? "night" : "day")
+                    << english << night;
+    }
+
+    void window_fits_the_screen()
+    {
+        QFETCH(bool, english);
+        QFETCH(bool, night);
+        if (english)
+            use_english();
+        if (night)
+            reopen_at_night();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QScreen *screen = m_window->windowHandle()->screen();
+        const QRect available = screen->availableGeometry();
+        if (qEnvironmentVariableIsSet("MIRVALO_TEST_DESKTOP")) {
+            // The desktop is really there: a panel took its strip, a window manager the frame.
+            QVERIFY(available.height() < screen->geometry().height());
+            QTRY_VERIFY(m_window->frameGeometry().height() > m_window->height());
+        }
+        QTRY_VERIFY2(available.contains(m_window->frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5,%6 %7x%8")
+                                    .arg(m_window->frameGeometry().x())
+                                    .arg(m_window->frameGeometry().y())
+                                    .arg(m_window->frameGeometry().width())
+                                    .arg(m_window->frameGeometry().height())
+                                    .arg(available.x())
+                                    .arg(available.y())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+        const QRect frame = m_window->frameGeometry();
+        const QRect inner = m_window->geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QSize expected =
+            QSize(480, 640).boundedTo(available.size() - QSize(margins.left() + margins.right(),
+                                                               margins.top() + margins.bottom()));
+        QCOMPARE(m_window->size(), expected);
+        QCOMPARE(m_window->minimumSize(), expected);
+        QCOMPARE(m_window->maximumSize(), expected);
+
+        auto *tabs = qobject_cast<QTabWidget *>(m_window->centralWidget());
+        auto *area = qobject_cast<QScrollArea *>(tabs->widget(0));
+        QVERIFY(area);
+        const QRect viewport(area->viewport()->mapTo(m_window.get(), QPoint(0, 0)),
+                             area->viewport()->size());
+        QVERIFY(m_window->rect().contains(viewport));
+        for (QWidget *widget : std::initializer_list<QWidget *>{
+                 m_window->btn_toggle, m_window->lbl_direction, m_window->lbl_tracking,
+                 m_window->lbl_slew_name, m_window->lbl_link, m_window->lbl_mount,
+                 m_window->lbl_focuser}) {
+            area->ensureWidgetVisible(widget, 0, 0);
+            QApplication::processEvents();
+            const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            const QRect shown = placed & area->viewport()->rect();
+            QVERIFY2(shown.height() == placed.height() &&
+                         shown.width() == qMin(placed.width(), area->viewport()->width()),
+                     qPrintable(QStringLiteral("%1 shows %2x%3 of %4x%5")
+                                    .arg(widget->objectName())
+                                    .arg(shown.width())
+                                    .arg(shown.height())
+                                    .arg(placed.width())
+                                    .arg(placed.height())));
+        }
+        // Scrolled to the end, the last line of the tab shows.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QWidget *content = area->widget();
+        QCOMPARE(content->mapTo(area->viewport(), QPoint(0, content->height())).y(),
+                 area->viewport()->height());
+
+        // At night the scroll bars keep the night rule too.
+        if (night) {
+            const QImage image = m_window->grab().toImage();
+            QVERIFY2(night_rule_broken(image).isEmpty(), qPrintable(night_rule_broken(image)));
+        }
+
+        m_window->resize(expected + QSize(200, 200));
+        QCOMPARE(m_window->size(), expected);
+    }
+
+    // A panel that comes while the window shows (a strip at the top that reserves 200 pixels,
+    // as a dock does) shrinks the window within what is left; when it goes, the window is whole
+    // again. On the desktops only, where a window manager keeps the work area.
+    void window_follows_a_panel_that_comes_and_goes()
+    {
+        if (!qEnvironmentVariableIsSet("MIRVALO_TEST_DESKTOP"))
+            QSKIP("needs a window manager (with-xvfb.sh --desktop)");
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QScreen *screen = m_window->windowHandle()->screen();
+        QTRY_VERIFY(m_window->frameGeometry().height() > m_window->height());
+        const QRect before = screen->availableGeometry();
+        const QSize whole = m_window->size();
+        const int frame_height = m_window->frameGeometry().height();
+
+        auto strip = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        strip->setGeometry(0, 0, screen->geometry().width(), 200);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        // left, right, top, bottom, then where each reaches along its edge.
+        const QString strut =
+            QStringLiteral("0,0,200,0,0,0,0,0,0,%1,0,0").arg(screen->geometry().width() - 1);
+        QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                                   {QStringLiteral("-id"), QString::number(strip->winId()),
+                                    QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                    QStringLiteral("32c"), QStringLiteral("-set"),
+                                    QStringLiteral("_NET_WM_STRUT_PARTIAL"), strut}),
+                 0);
+        QTRY_COMPARE(screen->availableGeometry().top(), before.top() + 200);
+        const QRect shrunk = screen->availableGeometry();
+        QTRY_VERIFY(shrunk.contains(m_window->frameGeometry()));
+        if (shrunk.height() < frame_height)
+            QVERIFY(m_window->height() < whole.height());
+        QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+
+        strip.reset();
+        QTRY_COMPARE(screen->availableGeometry(), before);
+        QTRY_COMPARE(m_window->size(), whole);
+        QTRY_VERIFY(before.contains(m_window->frameGeometry()));
     }
 
 private:
@@ -672,6 +906,14 @@ private:
         view->stop_watching();
         view->take_report(report);
         m_window->update_tracking(true);
+    }
+
+    // Reopens the window in the night look, as a remembered night starts it.
+    void reopen_at_night()
+    {
+        close_window();
+        NightLook::apply(true);
+        open_window();
     }
 
     // Reopens the window with the English translation installed, as main does for English.
