@@ -196,10 +196,10 @@ QString LabelStyle::_slew_rate(bool night)
 QString LabelStyle::_unknown(bool night)
 {
     if (night)
-        return QStringLiteral("font-size: 13px; font-style: italic; ") +
+        return QStringLiteral("font-size: %1; font-style: italic; ").arg(FontScale::px(13)) +
                night_colour(NightPalette::DIM);
-    return QStringLiteral("font-size: 13px; font-style: italic; color: %1;")
-        .arg(_colour(Tone::Quiet));
+    return QStringLiteral("font-size: %1; font-style: italic; color: %2;")
+        .arg(FontScale::px(13), _colour(Tone::Quiet));
 }
 
 QString LabelStyle::_field_problem(bool night)
