@@ -12,7 +12,10 @@ build=${1:?usage: clang-tree.sh BUILD-FOLDER [tests] [fuzz]}
 shift
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
-CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables only: all the sanitizers' reports need, and a much quicker compile than
+# -O2 -g on the line of work that decides how long the test command takes.
+CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=ASan \
+    -DCMAKE_CXX_FLAGS_ASAN="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_ASAN="-O1 -gline-tables-only" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DMIRVALO_FUZZ=ON >/dev/null
 known=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')

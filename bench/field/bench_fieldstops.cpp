@@ -121,6 +121,9 @@ bool start_program(QProcess &program, const QTemporaryDir &folder, quint16 port,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MIRVALO_TEST_PORT"), QString::number(port));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its console lines are counted by their Hungarian words, whatever the caller's language.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder.path());
     program.setProcessChannelMode(QProcess::MergedChannels);
