@@ -165,7 +165,12 @@ private:
                 m_alarms << monitor->alarm();
         });
         QTest::mouseClick(m_window->btn_toggle, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS));
+        const bool grabbed = QTest::qWaitFor([&] { return m_mouse.grabbed(); }, WAIT_MS);
+        // What the window said instead, when the grab does not come.
+        QStringList said{m_window->lbl_direction->text(), m_window->lbl_link->text()};
+        for (const ModalAnswerer::Box &box : qAsConst(m_answerer->boxes))
+            said << box.title + QStringLiteral(": ") + box.text;
+        QVERIFY2(grabbed, qPrintable(said.join(QStringLiteral(" | "))));
     }
 
     std::unique_ptr<IndiServerFixture> m_server;
