@@ -304,7 +304,10 @@ void UlvasProxyGUI::_check_server_fields()
 void UlvasProxyGUI::_show_known_state()
 {
     const DeviceMonitor &monitor = m_control->monitor();
-    if (monitor.state_unknown()) {
+    // A watch still connecting to the target control started on has nothing to add yet.
+    const bool connecting = monitor.report().link == DeviceReport::Link::Connecting;
+    m_start_answered = m_start_answered && connecting;
+    if (monitor.state_unknown() && !m_start_answered) {
         m_state_unknown = true;
         lbl_tracking->setText(tr("Követés (Tracking): ISMERETLEN"));
         lbl_tracking->setStyleSheet(LabelStyle::unknown());
@@ -431,6 +434,11 @@ void UlvasProxyGUI::_start_control()
     const ControlStart start = m_control->start(mouse_path, mouse_identity);
     QApplication::restoreOverrideCursor();
     show_discovery(start.discovery);
+    // The device's own answer at the start is its word, until the watch says otherwise.
+    if (start.discovery.source == RateDiscovery::Source::Server) {
+        m_state_unknown = false;
+        m_start_answered = true;
+    }
     update_slew_rate(start.rate_label);
     // The discovery read the mount's own tracking state, when it could.
     update_tracking(start.tracking);

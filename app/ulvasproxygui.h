@@ -125,6 +125,7 @@ private:
     int m_focuser_refused = 0;          // the held direction whose step the focuser refused
     std::optional<bool> m_side_buttons; // of the mouse grabbed last
     bool m_state_unknown = false;       // the tracking and rate lines say unknown
+    bool m_start_answered = false;      // shown from the device's answer at the start
     QString m_server_problem;           // what is wrong with host or port; empty when nothing
     QString m_run_focuser;              // given for this run, not remembered
 };
