@@ -1,6 +1,6 @@
 // The window's fixed look: frame, widget tree, texts, styles and the theme.
 #include "app/abouttab.h"
-#include "app/entry/uitranslation.h"
+#include "common/uitranslation.h"
 #include "app/look/fontscale.h"
 #include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
