@@ -402,8 +402,32 @@ void MouseCaptureThread::_report_link(const QString &error)
     emit link_status_changed(error.isEmpty(), error);
 }
 
+namespace {
+
+// What a gesture asks of the mount itself, as opposed to a release or the focuser.
+bool asks_mount(GestureIntent intent)
+{
+    switch (intent) {
+    case GestureIntent::MoveNorth:
+    case GestureIntent::MoveSouth:
+    case GestureIntent::MoveEast:
+    case GestureIntent::MoveWest:
+    case GestureIntent::ToggleTracking:
+    case GestureIntent::RateUp:
+    case GestureIntent::RateDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void MouseCaptureThread::_carry_out(GestureIntent intent, bool reversed)
 {
+    // Nothing is kept for a mount that is not there: it would move long after the press.
+    if (asks_mount(intent) && !mount_ready())
+        return emit mount_command_refused();
     switch (intent) {
     case GestureIntent::None:
         return;
@@ -460,7 +484,9 @@ void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), CaptureState sta
 
 void MouseCaptureThread::_stop()
 {
-    proxy.stop();
+    // A refused press set nothing moving; a motion of ours is stopped whatever the mount's state.
+    if (mount_ready() || proxy.motion.in_motion())
+        proxy.stop();
     _show_state(_rest_state());
 }
 

@@ -41,6 +41,11 @@ public:
     // Set from any thread; read at each press, so a change waits for the next one.
     void set_reversal(AxisReversal axes);
     AxisReversal reversal() const;
+    // Whether the mount is there to take commands; from any thread. While it is not, a press,
+    // a wheel click or turn sends nothing and is not kept for later (mount_command_refused), and
+    // a release sends a stop only for a motion of ours. On by default.
+    void set_mount_ready(bool ready) { m_mount_ready.store(ready); }
+    bool mount_ready() const { return m_mount_ready.load(); }
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -93,6 +98,8 @@ signals:
     void focus_step_changed(int clicks);
     // Whether the grabbed mouse has a side button at all.
     void side_buttons_found(bool found);
+    // A gesture asked the mount for something while it is not there: nothing was sent.
+    void mount_command_refused();
     // The body has ended; stopped_our_motion: its last stop, on the way out, ended a motion of
     // ours.
     void ended(bool stopped_our_motion);
@@ -144,4 +151,5 @@ private:
     bool m_waiting = false;
     // Two bits: an atomic of the struct itself would need libatomic under clang.
     std::atomic<int> m_reversal_bits{0};
+    std::atomic<bool> m_mount_ready{true};
 };

@@ -84,6 +84,9 @@ struct DeviceReport
     bool new_rate(const DeviceReport &before) const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;
+    // The device is defined on a connected server, its driver connected and both motion axes
+    // defined, and the definitions have settled: a move of ours can reach it.
+    bool motion_ready() const;
     bool operator==(const DeviceReport &other) const;
     bool operator!=(const DeviceReport &other) const { return !(*this == other); }
 };
