@@ -365,7 +365,8 @@ void HeadlessRun::_follow_server(const DeviceReport &report)
 
 void HeadlessRun::_follow_definition(const DeviceReport &report)
 {
-    const bool ready = report.motion_ready();
+    // Ready once settled; ready still while its definitions stay, whatever redefines them.
+    const bool ready = m_mount_ready ? report.motion_defined() : report.motion_ready();
     if (ready && !m_mount_ready) {
         m_mount_ready = true;
         m_mount_missing.clear();

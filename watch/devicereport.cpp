@@ -41,9 +41,9 @@ bool DeviceReport::holds_definitions() const
            !rate_names.isEmpty();
 }
 
-bool DeviceReport::motion_ready() const
+bool DeviceReport::motion_defined() const
 {
-    return link == Link::Connected && settled && device_known && driver_connected.value_or(false) &&
+    return link == Link::Connected && device_known && driver_connected.value_or(false) &&
            north_south.has_value() && west_east.has_value();
 }
 

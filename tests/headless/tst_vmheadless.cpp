@@ -1,0 +1,156 @@
+// mirvalo-headless with no display, a uinput keyboard and mouse and the telescope simulator that
+// starts 20 s late, inside the VM: the keyboard is never claimed, the clicked mouse is, a press
+// before the mount is there moves nothing, hold and release move and stop the mount, SIGTERM
+// while held leaves it standing, and the next start takes the remembered mouse with no click.
+#include "headlessprocess.h"
+#include "indiserverfixture.h"
+#include "settings/config.h"
+#include "uinputtestmain.h"
+#include "virtualdevice.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <linux/input.h>
+
+namespace {
+
+const QString WE = QStringLiteral("TELESCOPE_MOTION_WE");
+const QString WEST = QStringLiteral("MOTION_WEST");
+constexpr int SERVER_DELAY_MS = 20000;
+
+} // namespace
+
+class VmHeadlessTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void claims_the_clicked_mouse_and_drives_the_mount();
+    void remembered_mouse_is_taken_without_a_click();
+
+private:
+    QStringList _arguments() const;
+    // Presses and holds the left button until the simulator moves west.
+    void _hold_west(HeadlessProcess &program);
+    void _release_and_see_it_stop();
+
+    IndiServerFixture m_server;
+    VirtualDevice m_mouse;
+    VirtualDevice m_keyboard;
+    QTemporaryDir m_settings;
+    QTemporaryDir m_state;
+};
+
+void VmHeadlessTest::initTestCase()
+{
+    QVERIFY(qEnvironmentVariableIsEmpty("DISPLAY") || qunsetenv("DISPLAY"));
+    // Its port is known, and it is down: the program starts first.
+    QString failure = m_server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_server.stop();
+    set_config_folder(m_settings.path());
+    QVERIFY(save_config(m_server.device_name(), QString()));
+    set_config_folder(QString());
+    QCOMPARE(m_keyboard.create(VirtualDevice::keyboard()), 0);
+    QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
+}
+
+QStringList VmHeadlessTest::_arguments() const
+{
+    return {QStringLiteral("--settings-dir"), m_settings.path(),
+            QStringLiteral("--state-dir"),    m_state.path(),
+            QStringLiteral("--port"),         QString::number(m_server.port())};
+}
+
+void VmHeadlessTest::_hold_west(HeadlessProcess &program)
+{
+    QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+    QVERIFY2(m_server.wait_for(WE, WEST, QStringLiteral("On"), 10000),
+             qPrintable(program.transcript()));
+}
+
+void VmHeadlessTest::_release_and_see_it_stop()
+{
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
+}
+
+void VmHeadlessTest::claims_the_clicked_mouse_and_drives_the_mount()
+{
+    QElapsedTimer since_start;
+    HeadlessProcess program;
+    QVERIFY(program.start(_arguments()));
+    since_start.start();
+    int line = program.wait_for_line(QStringLiteral("Nincs megjegyzett egér"));
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+
+    // A key pressed first is no click: the keyboard is neither claimed nor grabbed.
+    QCOMPARE(m_keyboard.press(KEY_A), 0);
+    QCOMPARE(m_keyboard.release(KEY_A), 0);
+    QTest::qWait(2000);
+    QVERIFY2(!program.said(QStringLiteral("Egér lefoglalva")), qPrintable(program.transcript()));
+    QVERIFY(!m_keyboard.grabbed());
+
+    QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    line = program.wait_for_line(QStringLiteral("Egér lefoglalva: "), 30000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY2(program.lines().at(line).contains(m_mouse.devnode()),
+             qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    QVERIFY(!m_keyboard.grabbed());
+    QVERIFY(QFile::exists(m_state.filePath(QStringLiteral("headless-mouse"))));
+
+    // No mount yet: the press is refused, said once, and not kept for later.
+    QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+    line = program.wait_for_line(QStringLiteral("Nem mozdítok"), 10000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+
+    QTest::qWait(int(qMax<qint64>(0, SERVER_DELAY_MS - since_start.elapsed())));
+    const QString failure = m_server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QCOMPARE(program.lines().filter(QStringLiteral("Nem mozdítok")).size(), 1);
+    // The refused press did not move it once the mount came.
+    QCOMPARE(m_server.property(WE).value(WEST), QStringLiteral("Off"));
+
+    _hold_west(program);
+    _release_and_see_it_stop();
+
+    // SIGTERM while held: control ends with the stop, as closing the window.
+    _hold_west(program);
+    QVERIFY(program.signal(SIGTERM));
+    QVERIFY(program.wait_for_end());
+    QCOMPARE(program.killed_by(), SIGTERM);
+    QCOMPARE(m_server.property(WE).value(WEST), QStringLiteral("Off"));
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    QTest::qWait(2000);
+    QCOMPARE(m_server.property(WE).value(WEST), QStringLiteral("Off"));
+    QVERIFY(!m_mouse.grabbed());
+}
+
+void VmHeadlessTest::remembered_mouse_is_taken_without_a_click()
+{
+    HeadlessProcess program;
+    QVERIFY(program.start(_arguments()));
+    int line = program.wait_for_line(QStringLiteral("A megjegyzett egér megvan"));
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(!program.said(QStringLiteral("Egér lefoglalva")));
+
+    _hold_west(program);
+    _release_and_see_it_stop();
+    QVERIFY(program.signal(SIGINT));
+    QVERIFY(program.wait_for_end());
+    QCOMPARE(program.killed_by(), SIGINT);
+}
+
+MIRVALO_UINPUT_TEST_MAIN(VmHeadlessTest)
+#include "tst_vmheadless.moc"
