@@ -144,6 +144,20 @@ void Controller::set_mount_ready(bool ready)
         m_mouse_thread->set_mount_ready(ready);
 }
 
+bool Controller::take_watched_definitions()
+{
+    if (!running())
+        return _take_watched_rates();
+    const DeviceReport &report = m_monitor->report();
+    if (!_watches_target() || !report.holds_definitions())
+        return false;
+    MouseCaptureThread::Rates rates{report.rate_names, report.rate_labels,
+                                    qMax(0, report.rate_index), report.tracking};
+    m_mouse_thread->adopt_rates(rates);
+    m_safety->set_control_target(m_target, rates.names);
+    return true;
+}
+
 void Controller::set_reversal(AxisReversal reversal)
 {
     m_reversal = reversal;

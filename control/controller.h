@@ -68,6 +68,9 @@ public:
     // Whether the mount is there to take commands, for this worker and the next ones (see
     // MouseCaptureThread::set_mount_ready). On unless told otherwise.
     void set_mount_ready(bool ready);
+    // The rates and tracking the watch holds become control's, also while it runs (from the
+    // next event on), without letting the mouse go; false when the watch holds too little.
+    bool take_watched_definitions();
     // The axes the mouse drives reversed, from the next press on (also while control runs); a
     // held button keeps its direction until released.
     void set_reversal(AxisReversal reversal);

@@ -386,8 +386,34 @@ void MouseCaptureThread::_report_failure(int error)
         emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
 }
 
+void MouseCaptureThread::adopt_rates(const Rates &rates)
+{
+    const QMutexLocker lock(&m_rates_lock);
+    m_adopted_rates = rates;
+}
+
+void MouseCaptureThread::_take_adopted_rates()
+{
+    std::optional<Rates> rates;
+    {
+        const QMutexLocker lock(&m_rates_lock);
+        rates.swap(m_adopted_rates);
+    }
+    if (!rates)
+        return;
+    proxy.slew_rate_names = rates->names;
+    proxy.slew_rates = rates->labels;
+    proxy.current_rate_idx = rates->index;
+    if (rates->tracking)
+        proxy.tracking_active = *rates->tracking;
+    // Reports taken against the old list mean nothing in the new one.
+    proxy.reported.clear();
+}
+
 void MouseCaptureThread::_handle_event(const InputEvent &event)
 {
+    // Before any command of this event: a wheel step goes from the rates the mount has now.
+    _take_adopted_rates();
     const GestureIntent asked = gestures.map(event, clock());
     const AxisReversal axes = reversal();
     _carry_out(AxisReverser::apply(asked, axes), AxisReverser::turns(asked, axes));

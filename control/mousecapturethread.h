@@ -9,6 +9,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -46,6 +47,16 @@ public:
     // a release sends a stop only for a motion of ours. On by default.
     void set_mount_ready(bool ready) { m_mount_ready.store(ready); }
     bool mount_ready() const { return m_mount_ready.load(); }
+    // The mount's rates and tracking as it has just defined them (a restarted server's), taken
+    // over by the body before the next event it handles; from any thread.
+    struct Rates
+    {
+        QStringList names;
+        QStringList labels;
+        int index = 0;
+        std::optional<bool> tracking;
+    };
+    void adopt_rates(const Rates &rates);
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -110,6 +121,7 @@ protected:
 private:
     // Carries out what one event asks for: proxy calls and signals.
     void _handle_event(const InputEvent &event);
+    void _take_adopted_rates();
     int _capture(EvdevDevice &device, NodeArrivals &arrivals);
     // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
     // is held again or a stop request came, -errno when waiting failed. Only a node that
@@ -152,4 +164,6 @@ private:
     // Two bits: an atomic of the struct itself would need libatomic under clang.
     std::atomic<int> m_reversal_bits{0};
     std::atomic<bool> m_mount_ready{true};
+    QMutex m_rates_lock;
+    std::optional<Rates> m_adopted_rates;
 };

@@ -370,12 +370,12 @@ void HeadlessRun::_follow_definition(const DeviceReport &report)
     if (ready && !m_mount_ready) {
         m_mount_ready = true;
         m_mount_missing.clear();
+        // Rates and tracking as just defined (a restarted server's may differ from before),
+        // taken over with the mouse held: a press now is not lost to a new grab. Said once a
+        // press would move it.
+        m_control->take_watched_definitions();
+        m_control->set_mount_ready(true);
         _say_defined(report);
-        // Rates and tracking as just defined: a restarted server's may differ from before.
-        if (m_mouse)
-            _restart_control();
-        else
-            m_control->set_mount_ready(true);
         return;
     }
     if (ready)

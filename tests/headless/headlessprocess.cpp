@@ -4,12 +4,16 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 
 HeadlessProcess::HeadlessProcess(QString locale) : m_locale(std::move(locale)) {}
 
 HeadlessProcess::~HeadlessProcess()
 {
+    // QtTest cuts long failure messages: what the program said, whole, where a test failed.
+    if (QTest::currentTestFailed())
+        std::fprintf(stderr, "--- mirvalo-headless said:\n%s\n---\n", qPrintable(transcript()));
     if (m_process.state() != QProcess::NotRunning)
         m_process.stop_group();
 }
@@ -31,6 +35,8 @@ bool HeadlessProcess::start(const QStringList &arguments, const QString &folder)
 
 void HeadlessProcess::_read()
 {
+    // QProcess takes in what its pipes hold only from the event loop.
+    QCoreApplication::processEvents();
     m_partial += m_process.readAllStandardOutput();
     m_errors += QString::fromUtf8(m_process.readAllStandardError());
     int end = 0;

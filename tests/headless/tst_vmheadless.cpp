@@ -46,7 +46,8 @@ private:
 
 void VmHeadlessTest::initTestCase()
 {
-    QVERIFY(qEnvironmentVariableIsEmpty("DISPLAY") || qunsetenv("DISPLAY"));
+    // The program runs with none in any case (HeadlessProcess); the test's own neither.
+    qunsetenv("DISPLAY");
     // Its port is known, and it is down: the program starts first.
     QString failure = m_server.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -76,6 +77,8 @@ void VmHeadlessTest::_release_and_see_it_stop()
 {
     QCOMPARE(m_mouse.release(BTN_LEFT), 0);
     QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
+    // A press right after would be the quick second click: north, not west.
+    QTest::qWait(1000);
 }
 
 void VmHeadlessTest::claims_the_clicked_mouse_and_drives_the_mount()
@@ -120,10 +123,14 @@ void VmHeadlessTest::claims_the_clicked_mouse_and_drives_the_mount()
     QCOMPARE(m_server.property(WE).value(WEST), QStringLiteral("Off"));
 
     _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
     _release_and_see_it_stop();
 
     // SIGTERM while held: control ends with the stop, as closing the window.
     _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(program.signal(SIGTERM));
     QVERIFY(program.wait_for_end());
     QCOMPARE(program.killed_by(), SIGTERM);
@@ -146,6 +153,8 @@ void VmHeadlessTest::remembered_mouse_is_taken_without_a_click()
     QVERIFY(!program.said(QStringLiteral("Egér lefoglalva")));
 
     _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
     _release_and_see_it_stop();
     QVERIFY(program.signal(SIGINT));
     QVERIFY(program.wait_for_end());
