@@ -17,8 +17,8 @@ struct DeviceReport;
 // mirvalo-headless at work: what the window does while control runs, with the console in place
 // of the window. Claims a mouse (the remembered one when plugged in, else the first mouse
 // clicked), keeps control running on it through Controller, and lets presses reach the mount
-// only while the mount is defined on the server; each new definition starts control again on
-// the rates and tracking just defined. Reads the window's settings and never writes them.
+// only while the mount is defined on the server; each new definition hands control the rates
+// and tracking just defined. Reads the window's settings and never writes them.
 class HeadlessRun final : public QObject
 {
     Q_OBJECT
