@@ -1,7 +1,8 @@
 // mirvalo-headless with no display, a uinput keyboard and mouse and the telescope simulator that
 // starts 20 s late, inside the VM: the keyboard is never claimed, the clicked mouse is, a press
 // before the mount is there moves nothing, hold and release move and stop the mount, SIGTERM
-// while held leaves it standing, and the next start takes the remembered mouse with no click.
+// while held leaves it standing, the next start takes the remembered mouse with no click, an
+// unplugged mouse is waited for, and a crash while held still stops the mount.
 #include "headlessprocess.h"
 #include "indiserverfixture.h"
 #include "settings/config.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <linux/input.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -30,6 +32,8 @@ private slots:
     void initTestCase();
     void claims_the_clicked_mouse_and_drives_the_mount();
     void remembered_mouse_is_taken_without_a_click();
+    void unplugged_mouse_is_waited_for();
+    void crash_while_held_sends_the_last_resort_stop();
 
 private:
     QStringList _arguments() const;
@@ -48,6 +52,9 @@ void VmHeadlessTest::initTestCase()
 {
     // The program runs with none in any case (HeadlessProcess); the test's own neither.
     qunsetenv("DISPLAY");
+    // The crash row must not leave a core file behind.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     // Its port is known, and it is down: the program starts first.
     QString failure = m_server.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -159,6 +166,55 @@ void VmHeadlessTest::remembered_mouse_is_taken_without_a_click()
     QVERIFY(program.signal(SIGINT));
     QVERIFY(program.wait_for_end());
     QCOMPARE(program.killed_by(), SIGINT);
+}
+
+// Held, then unplugged: the mount stops, the console says so, and the same mouse plugged in
+// again is held and drives the mount as before.
+void VmHeadlessTest::unplugged_mouse_is_waited_for()
+{
+    HeadlessProcess program;
+    QVERIFY(program.start(_arguments()));
+    int line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
+    m_mouse.destroy();
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
+    line = program.wait_for_line(QStringLiteral("AZ EGÉR ELTŰNT"), 10000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+
+    QCOMPARE(m_mouse.create(VirtualDevice::mouse()), 0);
+    line = program.wait_for_line(QStringLiteral("Az egér visszajött"), 10000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
+    _release_and_see_it_stop();
+    QVERIFY(program.signal(SIGTERM));
+    QVERIFY(program.wait_for_end());
+}
+
+// A crash while held: the handler's stop reaches the mount, and the console says it went out.
+void VmHeadlessTest::crash_while_held_sends_the_last_resort_stop()
+{
+    HeadlessProcess program;
+    QVERIFY(program.start(_arguments()));
+    const int line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.signal(SIGSEGV));
+    QVERIFY(program.wait_for_end());
+    QCOMPARE(program.killed_by(), SIGSEGV);
+    QVERIFY(m_server.wait_for(WE, WEST, QStringLiteral("Off"), 10000));
+    QVERIFY2(program.said(QStringLiteral("Vészleállítás: STOP elküldve")),
+             qPrintable(program.transcript()));
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
 }
 
 MIRVALO_UINPUT_TEST_MAIN(VmHeadlessTest)
