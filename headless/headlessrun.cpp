@@ -118,6 +118,9 @@ void HeadlessRun::_say_start() const
 
 void HeadlessRun::reload_settings()
 {
+    // Ending: nothing may start again.
+    if (m_finishing)
+        return;
     const DeviceTarget before = m_target;
     _load_settings();
     ConsoleText::say(tr("Beállítások újraolvasva: mechanika '%1', fókuszáló '%2'.")
