@@ -33,6 +33,7 @@ private slots:
     void claims_the_clicked_mouse_and_drives_the_mount();
     void remembered_mouse_is_taken_without_a_click();
     void unplugged_mouse_is_waited_for();
+    void reload_to_another_mount_moves_nothing_until_it_is_there();
     void crash_while_held_sends_the_last_resort_stop();
 
 private:
@@ -195,6 +196,43 @@ void VmHeadlessTest::unplugged_mouse_is_waited_for()
     _release_and_see_it_stop();
     QVERIFY(program.signal(SIGTERM));
     QVERIFY(program.wait_for_end());
+}
+
+// SIGHUP after config.ini names a mount the server lacks: the mouse stays held, a press is
+// refused; named back, the mount moves again, all without a restart.
+void VmHeadlessTest::reload_to_another_mount_moves_nothing_until_it_is_there()
+{
+    HeadlessProcess program;
+    QVERIFY(program.start(_arguments()));
+    int line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+
+    set_config_folder(m_settings.path());
+    QVERIFY(save_config(QStringLiteral("Other Scope"), QString()));
+    QVERIFY(program.signal(SIGHUP));
+    line = program.wait_for_line(QStringLiteral("'Other Scope' mechanika nincs a szerveren"), 30000,
+                                 line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QVERIFY(QTest::qWaitFor([&] { return m_mouse.grabbed(); }, 10000));
+    QCOMPARE(m_mouse.press(BTN_LEFT), 0);
+    line = program.wait_for_line(QStringLiteral("Nem mozdítok: a(z) 'Other Scope'"), 10000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    QCOMPARE(m_mouse.release(BTN_LEFT), 0);
+    QCOMPARE(m_server.property(WE).value(WEST), QStringLiteral("Off"));
+
+    QVERIFY(save_config(m_server.device_name(), QString()));
+    set_config_folder(QString());
+    QTest::qWait(1000);
+    QVERIFY(program.signal(SIGHUP));
+    line = program.wait_for_line(QStringLiteral("mechanika megvan"), 60000, line);
+    QVERIFY2(line >= 0, qPrintable(program.transcript()));
+    _hold_west(program);
+    if (QTest::currentTestFailed())
+        return;
+    _release_and_see_it_stop();
+    QVERIFY(program.signal(SIGTERM));
+    QVERIFY(program.wait_for_end());
+    QCOMPARE(program.killed_by(), SIGTERM);
 }
 
 // A crash while held: the handler's stop reaches the mount, and the console says it went out.
