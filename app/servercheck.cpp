@@ -1,9 +1,9 @@
 #include "app/servercheck.h"
 
 #include "app/look/labelstyle.h"
+#include "mount/link/devicetarget.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 
 QString ServerCheck::host_problem(const QString &text)
 {
@@ -21,14 +21,7 @@ QString ServerCheck::port_problem(const QString &text)
 
 std::optional<quint16> ServerCheck::port(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    const QString trimmed = text.trimmed();
-    if (!digits.match(trimmed).hasMatch())
-        return std::nullopt;
-    const int port = trimmed.toInt();
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return quint16(port);
+    return DeviceTarget::parse_port(text);
 }
 
 void ServerCheck::mark(QLineEdit *field, const QString &problem)

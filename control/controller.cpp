@@ -124,10 +124,10 @@ void Controller::set_target(const DeviceTarget &target)
 }
 
 ControlStart Controller::start(const QString &mouse_path,
-                               const std::optional<DeviceIdentity> &identity)
+                               const std::optional<DeviceIdentity> &identity, bool discover)
 {
     ControlStart start;
-    if (!_take_watched_rates())
+    if (!_take_watched_rates() && discover)
         start.discovery = _explain_discovery(m_proxy.fetch_slew_rates());
     start.rate_label = m_proxy.slew_rates.value(m_proxy.current_rate_idx);
     start.tracking = m_proxy.tracking_active;
@@ -135,6 +135,27 @@ ControlStart Controller::start(const QString &mouse_path,
     watch(m_target);
     _start_capture_worker(mouse_path, identity);
     return start;
+}
+
+void Controller::set_mount_ready(bool ready)
+{
+    m_mount_ready = ready;
+    if (m_mouse_thread)
+        m_mouse_thread->set_mount_ready(ready);
+}
+
+bool Controller::take_watched_definitions()
+{
+    if (!running())
+        return _take_watched_rates();
+    const DeviceReport &report = m_monitor->report();
+    if (!_watches_target() || !report.holds_definitions())
+        return false;
+    MouseCaptureThread::Rates rates{report.rate_names, report.rate_labels,
+                                    qMax(0, report.rate_index), report.tracking};
+    m_mouse_thread->adopt_rates(rates);
+    m_safety->set_control_target(m_target, rates.names);
+    return true;
 }
 
 void Controller::set_reversal(AxisReversal reversal)
@@ -225,6 +246,9 @@ void Controller::_start_capture_worker(const QString &mouse_path,
     auto *worker = new MouseCaptureThread(m_proxy, mouse_path, identity, this);
     m_mouse_thread = worker;
     worker->set_reversal(m_reversal);
+    worker->set_mount_ready(m_mount_ready);
+    connect(worker, &MouseCaptureThread::mount_command_refused, this,
+            &Controller::mount_command_refused);
     connect(worker, &MouseCaptureThread::device_relocated, this, &Controller::device_relocated);
     connect(worker, &MouseCaptureThread::state_changed, this, &Controller::state_changed);
     connect(worker, &MouseCaptureThread::slew_rate_changed, this, &Controller::slew_rate_changed);

@@ -60,8 +60,17 @@ public:
     void set_target(const DeviceTarget &target);
     // Starts control of the mouse at mouse_path on the target: the rates come from the watch when
     // it holds them, otherwise from a discovery, which blocks for up to about five seconds.
-    // Returns what control starts from; Source::Server when the watch held the rates.
-    ControlStart start(const QString &mouse_path, const std::optional<DeviceIdentity> &identity);
+    // Returns what control starts from; Source::Server when the watch held the rates. Without
+    // discover, no discovery: a watch without the rates leaves the proxy's as they are (for a
+    // caller that starts again once the mount has defined them).
+    ControlStart start(const QString &mouse_path, const std::optional<DeviceIdentity> &identity,
+                       bool discover = true);
+    // Whether the mount is there to take commands, for this worker and the next ones (see
+    // MouseCaptureThread::set_mount_ready). On unless told otherwise.
+    void set_mount_ready(bool ready);
+    // The rates and tracking the watch holds become control's, also while it runs (from the
+    // next event on), without letting the mouse go; false when the watch holds too little.
+    bool take_watched_definitions();
     // The axes the mouse drives reversed, from the next press on (also while control runs); a
     // held button keeps its direction until released.
     void set_reversal(AxisReversal reversal);
@@ -103,6 +112,8 @@ signals:
     void focuser_step_refused(int direction);
     // Whether the grabbed mouse has side buttons.
     void side_buttons_found(bool found);
+    // A gesture asked the mount for something while it was not there: nothing was sent.
+    void mount_command_refused();
 
 private:
     bool _take_watched_rates();
@@ -124,4 +135,5 @@ private:
     MouseCaptureThread *m_mouse_thread = nullptr;
     DriverConnector *m_drivers;
     AxisReversal m_reversal;
+    bool m_mount_ready = true;
 };

@@ -386,8 +386,34 @@ void MouseCaptureThread::_report_failure(int error)
         emit error_signal(tr(ERROR_PREFIX) + QString::fromLocal8Bit(std::strerror(-error)));
 }
 
+void MouseCaptureThread::adopt_rates(const Rates &rates)
+{
+    const QMutexLocker lock(&m_rates_lock);
+    m_adopted_rates = rates;
+}
+
+void MouseCaptureThread::_take_adopted_rates()
+{
+    std::optional<Rates> rates;
+    {
+        const QMutexLocker lock(&m_rates_lock);
+        rates.swap(m_adopted_rates);
+    }
+    if (!rates)
+        return;
+    proxy.slew_rate_names = rates->names;
+    proxy.slew_rates = rates->labels;
+    proxy.current_rate_idx = rates->index;
+    if (rates->tracking)
+        proxy.tracking_active = *rates->tracking;
+    // Reports taken against the old list mean nothing in the new one.
+    proxy.reported.clear();
+}
+
 void MouseCaptureThread::_handle_event(const InputEvent &event)
 {
+    // Before any command of this event: a wheel step goes from the rates the mount has now.
+    _take_adopted_rates();
     const GestureIntent asked = gestures.map(event, clock());
     const AxisReversal axes = reversal();
     _carry_out(AxisReverser::apply(asked, axes), AxisReverser::turns(asked, axes));
@@ -402,8 +428,32 @@ void MouseCaptureThread::_report_link(const QString &error)
     emit link_status_changed(error.isEmpty(), error);
 }
 
+namespace {
+
+// What a gesture asks of the mount itself, as opposed to a release or the focuser.
+bool asks_mount(GestureIntent intent)
+{
+    switch (intent) {
+    case GestureIntent::MoveNorth:
+    case GestureIntent::MoveSouth:
+    case GestureIntent::MoveEast:
+    case GestureIntent::MoveWest:
+    case GestureIntent::ToggleTracking:
+    case GestureIntent::RateUp:
+    case GestureIntent::RateDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void MouseCaptureThread::_carry_out(GestureIntent intent, bool reversed)
 {
+    // Nothing is kept for a mount that is not there: it would move long after the press.
+    if (asks_mount(intent) && !mount_ready())
+        return emit mount_command_refused();
     switch (intent) {
     case GestureIntent::None:
         return;
@@ -460,7 +510,9 @@ void MouseCaptureThread::_move(void (UlvasMountProxy::*move)(), CaptureState sta
 
 void MouseCaptureThread::_stop()
 {
-    proxy.stop();
+    // A refused press set nothing moving; a motion of ours is stopped whatever the mount's state.
+    if (mount_ready() || proxy.motion.in_motion())
+        proxy.stop();
     _show_state(_rest_state());
 }
 

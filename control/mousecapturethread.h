@@ -9,6 +9,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -41,6 +42,21 @@ public:
     // Set from any thread; read at each press, so a change waits for the next one.
     void set_reversal(AxisReversal axes);
     AxisReversal reversal() const;
+    // Whether the mount is there to take commands; from any thread. While it is not, a press,
+    // a wheel click or turn sends nothing and is not kept for later (mount_command_refused), and
+    // a release sends a stop only for a motion of ours. On by default.
+    void set_mount_ready(bool ready) { m_mount_ready.store(ready); }
+    bool mount_ready() const { return m_mount_ready.load(); }
+    // The mount's rates and tracking as it has just defined them (a restarted server's), taken
+    // over by the body before the next event it handles; from any thread.
+    struct Rates
+    {
+        QStringList names;
+        QStringList labels;
+        int index = 0;
+        std::optional<bool> tracking;
+    };
+    void adopt_rates(const Rates &rates);
 
     // How long the body, once asked to end, keeps trying to deliver a stop that is still pending.
     static constexpr double FINAL_STOP_SECONDS = 3.0;
@@ -93,6 +109,8 @@ signals:
     void focus_step_changed(int clicks);
     // Whether the grabbed mouse has a side button at all.
     void side_buttons_found(bool found);
+    // A gesture asked the mount for something while it is not there: nothing was sent.
+    void mount_command_refused();
     // The body has ended; stopped_our_motion: its last stop, on the way out, ended a motion of
     // ours.
     void ended(bool stopped_our_motion);
@@ -103,6 +121,7 @@ protected:
 private:
     // Carries out what one event asks for: proxy calls and signals.
     void _handle_event(const InputEvent &event);
+    void _take_adopted_rates();
     int _capture(EvdevDevice &device, NodeArrivals &arrivals);
     // After an unplug: stops the mount, waits for the same mouse and grabs it again; 0 once it
     // is held again or a stop request came, -errno when waiting failed. Only a node that
@@ -144,4 +163,7 @@ private:
     bool m_waiting = false;
     // Two bits: an atomic of the struct itself would need libatomic under clang.
     std::atomic<int> m_reversal_bits{0};
+    std::atomic<bool> m_mount_ready{true};
+    QMutex m_rates_lock;
+    std::optional<Rates> m_adopted_rates;
 };

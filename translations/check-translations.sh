@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$ts" "$work/check.ts"
 
-"$lupdate" -locations none -no-obsolete "$source/app" "$source/control" "$source/input" "$source/mount" "$source/settings" -ts "$work/check.ts" \
+"$lupdate" -locations none -no-obsolete "$source/app" "$source/control" "$source/input" "$source/mount" "$source/settings" "$source/headless" -ts "$work/check.ts" \
     >"$work/lupdate.log" 2>&1
 cat "$work/lupdate.log"
 grep -q "(0 new and" "$work/lupdate.log" || { echo "FAIL: texts missing from $ts"; exit 1; }

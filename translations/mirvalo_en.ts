@@ -95,7 +95,7 @@
     </message>
     <message>
         <source>A fókuszáló neve erre a futásra; a program csak akkor jegyzi meg, ha a mezőjét átírod.</source>
-        <translation>The focuser's name for this run; remembered only once you change its field.</translation>
+        <translation>The focuser&apos;s name for this run; remembered only once you change its field.</translation>
     </message>
     <message>
         <source>eszköz</source>
@@ -278,6 +278,192 @@
     <message>
         <source>  Lépés: %1</source>
         <translation>  Step: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HeadlessOptions</name>
+    <message>
+        <source>Kiírja a kapcsolókat, és kilép.</source>
+        <translation>Shows the options and exits.</translation>
+    </message>
+    <message>
+        <source>Kiírja a program verzióját, és kilép.</source>
+        <translation>Shows the version and exits.</translation>
+    </message>
+    <message>
+        <source>Innen olvassa a config.ini-t és a beállításfájlt (alapból a munkakönyvtárból). Egyiket sem írja.</source>
+        <translation>Reads config.ini and the preferences file from this folder (by default the working directory). Writes neither.</translation>
+    </message>
+    <message>
+        <source>mappa</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>Ide jegyzi meg a lefoglalt egeret (alapból $XDG_STATE_HOME/mirvalo). Nem lehet a beállítások mappája.</source>
+        <translation>Remembers the claimed mouse here (by default $XDG_STATE_HOME/mirvalo). Cannot be the settings folder.</translation>
+    </message>
+    <message>
+        <source>Az INDI szerver címe (alapból 127.0.0.1).</source>
+        <translation>The INDI server&apos;s address (by default 127.0.0.1).</translation>
+    </message>
+    <message>
+        <source>gép</source>
+        <translation>host</translation>
+    </message>
+    <message>
+        <source>Az INDI szerver portja (alapból 7624).</source>
+        <translation>The INDI server&apos;s port (by default 7624).</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>Elfelejti a megjegyzett egeret: a következő kattintás egere lesz a vezérlő.</source>
+        <translation>Forgets the remembered mouse: the mouse of the next click becomes the controller.</translation>
+    </message>
+    <message>
+        <source>Képernyő nélkül: egy egérrel vezérli a távcső mechanikáját egy INDI szerveren át. Az első egér, amelyen kattintasz, a vezérlő lesz; a program megjegyzi.</source>
+        <translation>Without a screen: drives the telescope mount with a mouse through an INDI server. The first mouse you click becomes the controller; the program remembers it.</translation>
+    </message>
+    <message>
+        <source>Ismeretlen argumentum: </source>
+        <translation>Unknown argument: </translation>
+    </message>
+    <message>
+        <source>A --host után add meg az INDI szerver nevét vagy címét.</source>
+        <translation>Give the INDI server&apos;s name or address after --host.</translation>
+    </message>
+    <message>
+        <source>Érvénytelen port a --port után: %1 (1 és 65535 közötti szám kell).</source>
+        <translation>Invalid port after --port: %1 (a number from 1 to 65535 is needed).</translation>
+    </message>
+    <message>
+        <source>A --%1 után add meg a mappát.</source>
+        <translation>Give the folder after --%1.</translation>
+    </message>
+    <message>
+        <source>A --state-dir nem lehet a beállítások mappája: %1</source>
+        <translation>--state-dir cannot be the settings folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HeadlessRun</name>
+    <message>
+        <source>Vészleállítás: STOP elküldve minden mechanikának, amelyet mozgathattunk.</source>
+        <translation>Last-resort stop: STOP sent to every mount we may have set moving.</translation>
+    </message>
+    <message>
+        <source>Az &apos;evdev&apos; könyvtár nem érhető el: telepítsd a(z) %1 csomagot! Egér nélkül nincs mit vezérelni.</source>
+        <translation>The &apos;evdev&apos; library is not available: install the package %1! Without a mouse there is nothing to control.</translation>
+    </message>
+    <message>
+        <source>Leállás (%1. jel): a mechanikát és a fókuszálót megállítom.</source>
+        <translation>Ending (signal %1): stopping the mount and the focuser.</translation>
+    </message>
+    <message>
+        <source>A megjegyzett egeret elfelejtettem (%1).</source>
+        <translation>Forgot the remembered mouse (%1).</translation>
+    </message>
+    <message>
+        <source>A megjegyzett egeret nem sikerült törölni: %1</source>
+        <translation>Could not forget the remembered mouse: %1</translation>
+    </message>
+    <message>
+        <source>Mirvalo képernyő nélkül: szerver %1, mechanika &apos;%2&apos;, fókuszáló &apos;%3&apos;; beállítások: %4, állapot: %5</source>
+        <translation>Mirvalo without a screen: server %1, mount &apos;%2&apos;, focuser &apos;%3&apos;; settings: %4, state: %5</translation>
+    </message>
+    <message>
+        <source>Beállítások újraolvasva: mechanika &apos;%1&apos;, fókuszáló &apos;%2&apos;.</source>
+        <translation>Settings read again: mount &apos;%1&apos;, focuser &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>Vezérlés vége.</source>
+        <translation>Control ended.</translation>
+    </message>
+    <message>
+        <source>A megjegyzett egér nincs csatlakoztatva: várok rá, vagy kattints egy másik egérrel, és az lesz a vezérlő.</source>
+        <translation>The remembered mouse is not plugged in: waiting for it, or click another mouse and it becomes the controller.</translation>
+    </message>
+    <message>
+        <source>Nincs megjegyzett egér: kattints azzal az egérrel, amelyikkel a távcsövet vezérelnéd.</source>
+        <translation>No mouse remembered: click the mouse you want to drive the telescope with.</translation>
+    </message>
+    <message>
+        <source>A megjegyzett egér megvan: %1</source>
+        <translation>Remembered mouse found: %1</translation>
+    </message>
+    <message>
+        <source>Az egeret nem sikerült megjegyezni ide: %1</source>
+        <translation>Could not remember the mouse in: %1</translation>
+    </message>
+    <message>
+        <source>Egér lefoglalva: %1</source>
+        <translation>Mouse claimed: %1</translation>
+    </message>
+    <message>
+        <source>Az egér vezérlése leállt; újra keresem.</source>
+        <translation>Control of the mouse ended; looking for it again.</translation>
+    </message>
+    <message>
+        <source>Az egér visszajött: %1</source>
+        <translation>The mouse is back: %1</translation>
+    </message>
+    <message>
+        <source>A STOP célba ért.</source>
+        <translation>The STOP got through.</translation>
+    </message>
+    <message>
+        <source>INDI szerver elérhető (%1).</source>
+        <translation>INDI server reachable (%1).</translation>
+    </message>
+    <message>
+        <source>INDI szerver nem elérhető (%1): %2; újrapróbálom.</source>
+        <translation>INDI server not reachable (%1): %2; trying again.</translation>
+    </message>
+    <message>
+        <source>A(z) &apos;%1&apos; mechanika nincs a szerveren (%2); várok rá.</source>
+        <translation>The mount &apos;%1&apos; is not on the server (%2); waiting for it.</translation>
+    </message>
+    <message>
+        <source>A(z) &apos;%1&apos; eszköz meghajtója nincs csatlakoztatva; várok rá.</source>
+        <translation>The driver of device &apos;%1&apos; is not connected; waiting for it.</translation>
+    </message>
+    <message>
+        <source>A(z) &apos;%1&apos; eszköznek nincs kézi mozgatása (TELESCOPE_MOTION_NS/WE).</source>
+        <translation>The device &apos;%1&apos; has no manual motion (TELESCOPE_MOTION_NS/WE).</translation>
+    </message>
+    <message>
+        <source>nincs a mechanikán</source>
+        <translation>not on the mount</translation>
+    </message>
+    <message>
+        <source>BEKAPCSOLVA</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>KIKAPCSOLVA</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>A(z) &apos;%1&apos; mechanika megvan: slew rate-ek: %2; most: %3; követés: %4.</source>
+        <translation>Mount &apos;%1&apos; is there: slew rates: %2; now: %3; tracking: %4.</translation>
+    </message>
+    <message>
+        <source>Slew rate: %1 (a mechanika szerint).</source>
+        <translation>Slew rate: %1 (as the mount reports).</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): BEKAPCSOLVA (a mechanika szerint).</source>
+        <translation>Tracking: ON (as the mount reports).</translation>
+    </message>
+    <message>
+        <source>Követés (Tracking): KIKAPCSOLVA (a mechanika szerint).</source>
+        <translation>Tracking: OFF (as the mount reports).</translation>
+    </message>
+    <message>
+        <source>Nem mozdítok: a(z) &apos;%1&apos; mechanika nincs meg a szerveren (%2), a gombnyomás elveszett.</source>
+        <translation>Not moving: the mount &apos;%1&apos; is not there on the server (%2); the press is dropped.</translation>
     </message>
 </context>
 <context>

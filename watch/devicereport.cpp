@@ -41,6 +41,12 @@ bool DeviceReport::holds_definitions() const
            !rate_names.isEmpty();
 }
 
+bool DeviceReport::motion_defined() const
+{
+    return link == Link::Connected && device_known && driver_connected.value_or(false) &&
+           north_south.has_value() && west_east.has_value();
+}
+
 namespace {
 
 auto fields(const DeviceReport &r)

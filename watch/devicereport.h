@@ -84,6 +84,12 @@ struct DeviceReport
     bool new_rate(const DeviceReport &before) const;
     // The definitions are complete enough to start control from them.
     bool holds_definitions() const;
+    // The device is defined on a connected server, its driver connected and both motion axes
+    // defined: a move of ours can reach it.
+    bool motion_defined() const;
+    // The same, once the definitions have settled (the rates are in). Another client's arrival
+    // makes the driver define everything again, so settled alone comes and goes.
+    bool motion_ready() const { return motion_defined() && settled; }
     bool operator==(const DeviceReport &other) const;
     bool operator!=(const DeviceReport &other) const { return !(*this == other); }
 };

@@ -1,8 +1,8 @@
 #include "app/entry/runmirvalo.h"
 
 #include "app/entry/commandline.h"
-#include "app/entry/uitranslation.h"
 #include "app/ulvasproxygui.h"
+#include "common/uitranslation.h"
 #include "input/evdevlibrary.h"
 #include "mount/stop/crashstop.h"
 #include "mount/stop/terminationsignals.h"

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <optional>
 
 // One device on one INDI server: where a command goes, or what a watch watches.
 struct DeviceTarget
@@ -17,6 +18,8 @@ struct DeviceTarget
         return host == other.host && port == other.port && device == other.device;
     }
     bool operator!=(const DeviceTarget &other) const { return !(*this == other); }
+    // A port a server can listen on: a whole number from 1 to 65535, blanks around it allowed.
+    static std::optional<quint16> parse_port(const QString &text);
 };
 
 Q_DECLARE_METATYPE(DeviceTarget)

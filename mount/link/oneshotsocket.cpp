@@ -1,5 +1,6 @@
 #include "mount/link/oneshotsocket.h"
 
+#include "mount/link/selfconnection.h"
 #include "mount/link/tcpdelivery.h"
 
 #include <algorithm>
@@ -46,6 +47,11 @@ QString OneShotSocket::connect_to(const SocketAddress &address)
     // Linux bounds a blocking connect by the send timeout.
     if (::connect(m_fd, address.get(), address.length) != 0)
         return errno == EINPROGRESS ? QStringLiteral("timed out") : system_error(errno);
+    // No server listens there: what it would take would reach nobody.
+    if (connected_to_itself(m_fd)) {
+        close();
+        return system_error(ECONNREFUSED);
+    }
     return {};
 }
 

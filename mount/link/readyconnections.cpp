@@ -1,6 +1,7 @@
 #include "mount/link/readyconnections.h"
 
 #include "mount/link/oneshotsocket.h"
+#include "mount/link/selfconnection.h"
 #include "mount/link/tcpdelivery.h"
 
 #include <algorithm>
@@ -175,6 +176,9 @@ ReadyConnections::Readiness ReadyConnections::_readiness(int fd)
         return Readiness::Connecting;
     // A failed connect shows as an error, never as writable alone.
     if (polled[0].revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP | POLLNVAL))
+        return Readiness::Broken;
+    // Met itself while no server listened: a command on it would vanish, acknowledged.
+    if (connected_to_itself(fd))
         return Readiness::Broken;
     // A handshake that had to be sent again leaves the kernel without a round-trip time: the
     // first packet lost on it would wait one to three seconds to be sent again, not 0.2.

@@ -3,10 +3,13 @@
 #include "mount/stop/lastresortabort.h"
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<MotionGuard *> armed_guard{nullptr};
+// Kept for the process's life: a handler may read it at any moment.
+std::atomic<const QByteArray *> last_resort_line{nullptr};
 
 } // namespace
 
@@ -45,6 +48,12 @@ MotionGuard::State MotionGuard::state(Axis axis) const
     return target ? target->state(axis) : State::Idle;
 }
 
+void MotionGuard::set_last_resort_line(const QByteArray &line)
+{
+    // Never freed: an older line may be in a handler's hands.
+    last_resort_line.store(new QByteArray(line));
+}
+
 bool MotionGuard::_any_axis(State wanted) const
 {
     for (const MotionTarget *target = newest(); target; target = target->older()) {
@@ -57,10 +66,14 @@ bool MotionGuard::_any_axis(State wanted) const
 void MotionGuard::last_resort_stop()
 {
     const int saved_errno = errno;
+    bool stopped = false;
     if (MotionGuard *guard = armed_guard.load()) {
         for (MotionTarget *target = guard->newest(); target; target = target->older())
-            target->last_resort_stop();
+            stopped = target->last_resort_stop() || stopped;
     }
+    const QByteArray *line = last_resort_line.load();
+    if (stopped && line) [[maybe_unused]]
+        const ssize_t n = ::write(STDOUT_FILENO, line->constData(), size_t(line->size()));
     // After the mount's latched motion: a focuser's step ends on its own, the abort shortens it.
     LastResortAbort::send();
     errno = saved_errno;

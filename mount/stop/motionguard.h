@@ -47,6 +47,10 @@ public:
     // in exit(). Uses the guard armed last in this process; does nothing when none was. Then
     // the abort of a focuser still stepping (LastResortAbort).
     static void last_resort_stop();
+    // A console line (with its line feed) that last_resort_stop() writes to standard output,
+    // signal-safe, whenever it had a motion of ours to stop. Set once, before any motion; none
+    // by default.
+    static void set_last_resort_line(const QByteArray &line);
 
 private:
     bool _any_axis(State wanted) const;

@@ -34,11 +34,13 @@ bool MotionTarget::any_axis(State wanted) const
     return false;
 }
 
-void MotionTarget::last_resort_stop()
+bool MotionTarget::last_resort_stop()
 {
+    bool any = false;
     for (const Axis axis : AXES) {
         if (state(axis) == State::Idle)
             continue;
+        any = true;
         const QByteArray &message = stop_message(axis);
         for (int attempt = 0; attempt < LAST_RESORT_TRIES; ++attempt) {
             if (send_with_system_calls(m_address, message.constData(), size_t(message.size()))) {
@@ -47,4 +49,5 @@ void MotionTarget::last_resort_stop()
             }
         }
     }
+    return any;
 }

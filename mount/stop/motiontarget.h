@@ -39,7 +39,8 @@ public:
     bool any_axis(State wanted) const;
 
     // The stop of every axis not idle, with plain system calls only (signal and exit handlers).
-    void last_resort_stop();
+    // True when some axis of ours was to be stopped.
+    bool last_resort_stop();
 
 private:
     const SocketAddress m_address;

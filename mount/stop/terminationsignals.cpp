@@ -16,6 +16,19 @@ constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 int signal_pipe[2] = {-1, -1};
 std::atomic<int> first_signal{0};
 
+void write_to_pipe(int signal_number)
+{
+    const char byte = char(signal_number);
+    [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+}
+
+void on_reload_signal(int signal_number)
+{
+    const int saved_errno = errno;
+    write_to_pipe(signal_number);
+    errno = saved_errno;
+}
+
 void on_termination_signal(int signal_number)
 {
     const int saved_errno = errno;
@@ -26,14 +39,13 @@ void on_termination_signal(int signal_number)
         ::signal(signal_number, SIG_DFL);
         ::raise(signal_number);
     }
-    const char byte = char(signal_number);
-    [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+    write_to_pipe(signal_number);
     errno = saved_errno;
 }
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject *parent, Hangup hangup) : QObject(parent)
 {
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -45,6 +57,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     for (const int signal_number : TERMINATION_SIGNALS)
         ::sigaction(signal_number, &action, nullptr);
+    if (hangup == Hangup::Reloads) {
+        action.sa_handler = on_reload_signal;
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
@@ -56,9 +72,18 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::_read_pipe()
 {
     char byte = 0;
+    bool reload = false;
+    bool end = false;
     while (::read(signal_pipe[0], &byte, 1) == 1) {
+        // Only a SIGHUP that does not end the program is told apart: first_signal holds the other.
+        if (int(byte) == SIGHUP && first_signal.load() != SIGHUP)
+            reload = true;
+        else
+            end = true;
     }
-    if (m_received != 0)
+    if (reload && m_received == 0)
+        emit reload_requested();
+    if (!end || m_received != 0)
         return;
     m_received = first_signal.load();
     emit termination_requested(m_received);

@@ -2,9 +2,9 @@
 // the folder given as the first argument; with "en" after it, the English window as
 // screenshot-control-en.png and screenshot-about-en.png; with "night", the night look as
 // screenshot-control-night.png (and -night-en). scripts/screenshots.sh runs it on an Xvfb display.
-#include "app/entry/uitranslation.h"
 #include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
+#include "common/uitranslation.h"
 #include "control/devicemonitor.h"
 #include "input/evdevlibrary.h"
 #include "modalanswerer.h"

@@ -2,11 +2,11 @@
 // black and dim, the status lines keep their meaning without green and yellow, the switch and
 // --night, what is remembered, and a start-up notice in the remembered look.
 #include "app/entry/commandline.h"
-#include "app/entry/uitranslation.h"
 #include "app/look/labelstyle.h"
 #include "app/look/nightlook.h"
 #include "app/look/windowstylesheet.h"
 #include "app/startupnotice.h"
+#include "common/uitranslation.h"
 #include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"
 #include "input/evdevlibrary.h"

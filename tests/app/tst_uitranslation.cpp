@@ -1,7 +1,7 @@
 // Which language the program speaks: Hungarian where the locale is Hungarian, C or POSIX (or
 // none), English for every other; the window, the command line, the console lines and Qt's own
 // texts alike.
-#include "app/entry/uitranslation.h"
+#include "common/uitranslation.h"
 
 #include <QAction>
 #include <QApplication>

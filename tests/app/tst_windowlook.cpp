@@ -1,9 +1,9 @@
 // The window's fixed look: frame, widget tree, texts, styles and the theme.
 #include "app/abouttab.h"
-#include "app/entry/uitranslation.h"
 #include "app/look/fontscale.h"
 #include "app/look/nightlook.h"
 #include "app/ulvasproxygui.h"
+#include "common/uitranslation.h"
 #include "control/controller.h"
 #include "control/devicemonitor.h"
 #include "control/mousecapturethread.h"

@@ -61,6 +61,12 @@ private slots:
     // The reversal is read at each press: a change waits for the next one, a release stops.
     void reversal_takes_effect_at_the_next_press_data();
     void reversal_takes_effect_at_the_next_press();
+    // While the mount is not there, nothing of the mount's is sent or kept for later; a motion
+    // of ours is stopped all the same.
+    void mount_away_refuses_and_keeps_nothing_data();
+    void mount_away_refuses_and_keeps_nothing();
+    // Rates handed over while the worker runs count from its next event.
+    void adopted_rates_count_from_the_next_event();
 
 private:
     // Drives a fresh worker on proxy through events, reversed as before, then as after from
@@ -311,6 +317,89 @@ void GestureMappingTest::_check_mapping(MessageSink &sink, UlvasMountProxy &prox
     QCOMPARE(strings(rate_spy), rates);
     QCOMPARE(bools(tracking_spy), tracking);
     QCOMPARE(error_spy.count(), 0);
+}
+
+void GestureMappingTest::mount_away_refuses_and_keeps_nothing_data()
+{
+    QTest::addColumn<Sequence>("events");
+    // The mount is there for the events from ready_from up to (not with) ready_until.
+    QTest::addColumn<int>("ready_from");
+    QTest::addColumn<int>("ready_until");
+    QTest::addColumn<expected::Messages>("messages");
+    QTest::addColumn<int>("refusals");
+
+    using namespace expected;
+    constexpr int NEVER = 100;
+    QTest::newRow("a press and its release while away: nothing")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0)} << NEVER << NEVER << Messages{}
+        << 1;
+    QTest::newRow("each press is refused on its own")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0), key(3.0, BTN_RIGHT, 1),
+                    key(3.5, BTN_RIGHT, 0)}
+        << NEVER << NEVER << Messages{} << 2;
+    QTest::newRow("wheel click and turns while away: nothing")
+        << Sequence{key(1.0, BTN_MIDDLE, 1), key(1.1, BTN_MIDDLE, 0), wheel(2.0, 1), wheel(3.0, -1)}
+        << NEVER << NEVER << Messages{} << 3;
+    // Its release, with the mount there, stops as every release does: never a move.
+    QTest::newRow("a press held while the mount comes is not sent late")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(5.0, BTN_LEFT, 0)} << 1 << NEVER << stop() << 1;
+    QTest::newRow("once the mount is there the next press moves")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(1.5, BTN_LEFT, 0), key(3.0, BTN_LEFT, 1),
+                    key(4.0, BTN_LEFT, 0)}
+        << 2 << NEVER << west() + stop() << 1;
+    QTest::newRow("a motion of ours when the mount goes is stopped")
+        << Sequence{key(1.0, BTN_LEFT, 1), key(2.0, BTN_LEFT, 0)} << 0 << 1 << west() + stop() << 0;
+}
+
+void GestureMappingTest::mount_away_refuses_and_keeps_nothing()
+{
+    QFETCH(Sequence, events);
+    QFETCH(int, ready_from);
+    QFETCH(int, ready_until);
+    QFETCH(expected::Messages, messages);
+    QFETCH(int, refusals);
+
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    proxy.slew_rate_names = expected::RATE_NAMES;
+    proxy.slew_rates = expected::RATE_LABELS;
+    proxy.current_rate_idx = 1;
+    MouseCaptureThread worker(proxy, QStringLiteral("/dev/input/event-unused"));
+    double now = 0;
+    worker.clock = [&now] { return now; };
+    QSignalSpy refused(&worker, &MouseCaptureThread::mount_command_refused);
+    for (int i = 0; i < events.size(); ++i) {
+        worker.set_mount_ready(i >= ready_from && i < ready_until);
+        now = events.at(i).time;
+        worker.handle_event(events.at(i).event);
+    }
+    // The mount comes (back): what was refused stays refused.
+    worker.set_mount_ready(true);
+    proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
+
+    QCOMPARE(expected::changes(sink.wait_for_messages(messages.size() + 1)),
+             expected::changes(messages + expected::marker()));
+    QCOMPARE(refused.count(), refusals);
+}
+
+void GestureMappingTest::adopted_rates_count_from_the_next_event()
+{
+    MessageSink sink;
+    UlvasMountProxy proxy(QStringLiteral("127.0.0.1"), sink.port());
+    // Started before the mount defined any rates.
+    MouseCaptureThread worker(proxy, QStringLiteral("/dev/input/event-unused"));
+    worker.adopt_rates({expected::RATE_NAMES, expected::RATE_LABELS, 1, true});
+    QSignalSpy rates(&worker, &MouseCaptureThread::slew_rate_changed);
+    QSignalSpy tracking(&worker, &MouseCaptureThread::tracking_changed);
+    worker.handle_event({EV_REL, REL_WHEEL, 1});
+    // Tracking adopted as on: the click turns it off.
+    worker.handle_event({EV_KEY, BTN_MIDDLE, 1});
+    proxy.send_indi_command(QString::fromUtf8(expected::marker().first()));
+
+    QCOMPARE(sink.wait_for_messages(3),
+             expected::rate(2) + expected::tracking(false) + expected::marker());
+    QCOMPARE(strings(rates), QStringList{QStringLiteral("Find")});
+    QCOMPARE(bools(tracking), QList<bool>{false});
 }
 
 QTEST_GUILESS_MAIN(GestureMappingTest)

@@ -1,4 +1,4 @@
-#include "app/entry/uitranslation.h"
+#include "common/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
